@@ -1,0 +1,45 @@
+# Set-up in two commands: `make run` and `make test`. Everything installs what it needs first.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+LAYOUT  ?= application
+FUZZ_SECONDS ?= 20
+
+.PHONY: all deps configure build test run sanitize fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 300
+
+# The whole suite built with the address and undefined-behaviour sanitizers.
+sanitize: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCAMADJUST_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j$(JOBS)
+	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) --timeout 600
+
+# A short bounded run of every libFuzzer target (clang).
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCAMADJUST_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j$(JOBS)
+	@scripts/run-fuzz $(BUILD)-fuzz/bin $(FUZZ_SECONDS)
+
+bench: build
+	@scripts/run-bench $(BUILD)/bin
+
+# Starts the virtual camera on a pseudo-terminal and the tool against it.
+# LAYOUT=application|adjust|debug|all chooses the program.
+run: build
+	@scripts/run-tool $(BUILD)/bin $(LAYOUT)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -1,0 +1,18 @@
+#include "link/frame.h"
+
+#include "link/crc.h"
+
+namespace camlink {
+
+void FinishCommandFrame(CommandFrame& frame, int count) {
+    frame[0] = STX;
+    for (int k = count < 0 ? 0 : count; k < static_cast<int>(kPayloadSize); ++k) {
+        Payload(frame, k) = 0;
+    }
+    frame[16] = ETX;
+    const std::uint16_t crc = FrameCrc(frame.data() + 1, 16);
+    frame[17] = static_cast<std::uint8_t>(crc >> 8);
+    frame[18] = static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+}  // namespace camlink

@@ -1,0 +1,32 @@
+// The byte-wise receive parser: turns the camera's byte stream into control bytes, verified
+// reply and short frames, and the identification text collected between frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "link/link_data.h"
+#include "link/link_ui.h"
+
+namespace camlink {
+
+class RxParser {
+public:
+    // send_seq sends one control byte to the camera (NAK after a CRC mismatch).
+    RxParser(LinkData& data, LinkUi& ui, std::function<void(std::uint8_t)> send_seq);
+
+    // Feeds one received byte. Returns -1 when the byte was taken into a frame, into the
+    // identification text or was part of an error; the byte itself for a control byte
+    // between frames; ETX (3) when it completed a frame whose CRC matched.
+    int r_data(std::uint8_t byte);
+
+private:
+    void ErrorStep(std::uint8_t byte);
+    bool IsShortFrame() const;
+
+    LinkData& d_;
+    LinkUi& ui_;
+    std::function<void(std::uint8_t)> send_seq_;
+};
+
+}  // namespace camlink

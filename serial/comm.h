@@ -1,0 +1,110 @@
+// TComm: one serial port, opened and configured from its properties, with blocking block
+// writes and reads and three notifications raised through a watcher thread. On Linux the
+// Windows driver operations are carried out with termios and ioctl calls (comm_posix.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "serial/comm_types.h"
+#include "serial/event_thread.h"
+
+namespace serial {
+
+class TCommWatch;
+class NotificationQueue;
+
+class TComm {
+public:
+    // Notifications are handed to `event_thread`; without one they run on the watcher
+    // thread itself (for tools without an event loop).
+    explicit TComm(EventThread* event_thread = nullptr);
+    ~TComm();
+    TComm(const TComm&) = delete;
+    TComm& operator=(const TComm&) = delete;
+
+    // Published properties with the defaults of the component.
+    std::uint8_t Port() const { return port_; }
+    void SetPort(std::uint8_t port) { port_ = port; }
+    std::int32_t BaudRate() const { return baud_rate_; }
+    void SetBaudRate(std::int32_t rate);
+    std::uint32_t BaudRateUserDefined() const { return baud_user_; }
+    void SetBaudRateUserDefined(std::uint32_t rate) { baud_user_ = rate; }
+    TCommParityBits ParityBits() const { return parity_; }
+    void SetParityBits(TCommParityBits parity);
+    TCommByteSize ByteSize() const { return byte_size_; }
+    void SetByteSize(TCommByteSize size);
+    TCommStopBits StopBits() const { return stop_bits_; }
+    void SetStopBits(TCommStopBits bits);
+    TCommFlowControls FlowControls() const { return flow_; }
+    void SetFlowControls(TCommFlowControls flow);
+    std::uint16_t InQueueSize() const { return in_queue_; }
+    void SetInQueueSize(std::uint16_t size) { in_queue_ = size; }
+    std::uint16_t OutQueueSize() const { return out_queue_; }
+    void SetOutQueueSize(std::uint16_t size) { out_queue_ = size; }
+    std::int32_t ReceiveNotifySize() const { return receive_notify_; }
+    void SetReceiveNotifySize(std::int32_t size);
+    std::int32_t SendNotifySize() const { return send_notify_; }
+    void SetSendNotifySize(std::int32_t size);
+    TCommEventMask EventMask() const { return event_mask_; }
+    void SetEventMask(TCommEventMask mask);
+    bool DsrState() const;
+
+    TCommNotifyEvent OnCommEvent;
+    TCommNotifyRxTxEvent OnCommReceive;
+    TCommNotifyRxTxEvent OnCommTransmit;
+    // The program's standard exception handling: an exception thrown by a notification
+    // handler is passed here (the error box) and the watcher goes on.
+    std::function<void(const std::exception&)> OnHandlerException;
+
+    void Open();
+    void Close();
+    void Write(const void* buffer, std::uint32_t count);
+    void Read(void* buffer, std::uint32_t count);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // The device path "COM" + number stands for: $CAMADJ_COM<n>, else /dev/ttyS<n-1>.
+    static std::string DevicePath(std::uint8_t port);
+
+    // What the port's driver settings are now (for tests and diagnostics).
+    int Handle() const { return fd_; }
+    std::uint16_t XoffLimit() const { return xoff_limit_; }
+    std::uint16_t XonLimit() const { return xon_limit_; }
+    std::uint16_t DriverEventMask() const { return driver_mask_.load(); }
+
+protected:
+    // The notifications the watcher raises; they run on the event thread.
+    virtual void NotifyEvent(TCommEventMask mask);
+    virtual void NotifyReceive();
+    virtual void NotifyTransmit();
+
+private:
+    friend class TCommWatch;
+    void ApplyLineSettings();
+    void ApplyFlowControl();
+
+    std::uint8_t port_ = 1;
+    std::int32_t baud_rate_ = 9600;
+    std::uint32_t baud_user_ = 9600;
+    TCommParityBits parity_ = cpbNone;
+    TCommByteSize byte_size_ = cbs8;
+    TCommStopBits stop_bits_ = csb1;
+    TCommFlowControls flow_{cfcRtsCts};
+    std::uint16_t in_queue_ = 4096;
+    std::uint16_t out_queue_ = 4096;
+    std::int32_t receive_notify_ = 3072;
+    std::int32_t send_notify_ = 1024;
+    TCommEventMask event_mask_{};
+
+    int fd_ = -1;
+    std::uint16_t xoff_limit_ = 0;
+    std::uint16_t xon_limit_ = 0;
+    std::atomic<std::uint16_t> driver_mask_{0};
+    EventThread* event_thread_;
+    std::shared_ptr<NotificationQueue> queue_;
+    std::unique_ptr<TCommWatch> watch_;
+};
+
+}  // namespace serial
