@@ -1,0 +1,30 @@
+// What a page module needs of the main window: the shared frames and transaction state, the
+// one send routine, message boxes and the timers it may start. Pages never touch the port.
+#pragma once
+
+#include <string>
+
+#include "link/link_data.h"
+#include "transactions/trans_data.h"
+
+namespace trans {
+
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+
+    virtual camlink::LinkData& Link() = 0;
+    virtual TransData& Trans() = 0;
+    // True when a control handler may send now: TransMode neither 0 nor 3, nothing in flight.
+    virtual bool Trans_chk() = 0;
+    // Sends the payload now in Link().TxFrame with `count` meaningful bytes ("Busy" if busy).
+    virtual void SrCommand(int count) = 0;
+    // Modal box with one OK button.
+    virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+    // Starts the 1-ms timer whose first tick closes the port and the window.
+    virtual void StartDeadtimer() = 0;
+    // 0 Application, 1 Adjust, 2 Debug, other: no mode.
+    virtual int OperatingMode() const = 0;
+};
+
+}  // namespace trans

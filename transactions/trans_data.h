@@ -1,0 +1,24 @@
+// Transaction state: what the command in flight is doing, and the read-sequence step.
+#pragma once
+
+#include <cstdint>
+
+namespace trans {
+
+// TransMode values.
+inline constexpr std::uint8_t kModeReadSequence = 0;
+inline constexpr std::uint8_t kModeIdle = 1;
+inline constexpr std::uint8_t kModeTransfer = 2;
+inline constexpr std::uint8_t kModeSingle = 3;
+
+// ReplyKind values.
+inline constexpr std::uint8_t kReplySequence = 0;
+inline constexpr std::uint8_t kReplySingle = 9;
+
+struct TransData {
+    std::uint8_t TransMode = kModeReadSequence;  // no command before the link is up
+    std::int32_t TransStep = 0;
+    std::uint8_t ReplyKind = kReplySequence;
+};
+
+}  // namespace trans
