@@ -1,5 +1,5 @@
 // What the link layer needs of the window: status panels, message boxes, the cursor, the
-// page control and the window's timers. The main window implements it; tests fake it.
+// page control, the window's size and timers. The main window implements it; tests fake it.
 #pragma once
 
 #include <exception>
@@ -24,6 +24,28 @@ public:
     virtual void SetWindowSize(int width, int height) = 0;
     // 0 Application, 1 Adjust, 2 Debug, anything else no mode.
     virtual int OperatingMode() const = 0;
+};
+
+// The window's timers and its end, as the link supervisor drives them.
+class LinkTimers {
+public:
+    virtual ~LinkTimers() = default;
+    virtual void SetSendTimerEnabled(bool enabled) = 0;   // 500 ms, connection
+    virtual void SetReplyTimerEnabled(bool enabled) = 0;  // 500 ms, reply supervision
+    virtual void SetDeadtimerEnabled(bool enabled) = 0;   // 1 ms, deferred shutdown
+    // Closes the main window, which ends the program.
+    virtual void CloseWindow() = 0;
+};
+
+// The transaction engine as the link supervisor sees it.
+class ReplySink {
+public:
+    virtual ~ReplySink() = default;
+    virtual void Trans_init(int step) = 0;
+    virtual void Trans_end() = 0;
+    // True while a page's read sequence runs (TransMode 0).
+    virtual bool ReadSequenceRunning() const = 0;
+    virtual int TransStep() const = 0;
 };
 
 }  // namespace camlink

@@ -1,0 +1,206 @@
+#include "link/supervisor.h"
+
+#include "link/hex.h"
+
+namespace camlink {
+
+namespace {
+constexpr const char* kNotConnected = " Serial Port not connected ";
+constexpr int kApplicationMode = 0;
+}  // namespace
+
+LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui,
+                               LinkTimers& timers, ReplySink& transactions)
+    : d_(data),
+      comm_(comm),
+      ui_(ui),
+      timers_(timers),
+      trans_(transactions),
+      parser_(data, ui, [this](std::uint8_t b) { SendSeq(b); }) {}
+
+void LinkSupervisor::Trans_Create() {
+    d_.CameraId.clear();
+    d_.LinkState = 0;
+    ui_.SetStatusPanel(0, "Comm. Connecting");
+    d_.ConnectAttempts = 0;
+    timers_.SetSendTimerEnabled(true);
+    CnctDataLink(1, kBaud);
+}
+
+void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
+    comm_.Close();
+    comm_.SetBaudRate(baud);
+    comm_.SetPort(static_cast<std::uint8_t>(port));
+    ui_.SetStatusPanel(0, "COM" + std::to_string(port) + " - " + std::to_string(baud) + "bps");
+    try {
+        comm_.Open();
+    } catch (const std::exception& e) {
+        // No such port: the connection timer goes on to the next attempt or the give-up.
+        ui_.ShowException(e);
+        return;
+    }
+    IdEnq();
+}
+
+void LinkSupervisor::IdEnq() { SendSeq(ENQ); }
+
+void LinkSupervisor::SendSeq(std::uint8_t byte) {
+    d_.CommandBusy = 1;
+    ui_.BusyCursor();
+    // Armed before the write, so a write that fails is still resent or given up on.
+    Armed();
+    comm_.Write(&byte, 1);
+}
+
+void LinkSupervisor::SrCommand(int count) {
+    if (d_.CommandBusy) {
+        ui_.SetStatusPanel(1, "Busy");
+        return;
+    }
+    // The camera completes a reset with ACK alone.
+    if (Payload(d_.TxFrame, 0) == 0xF1) d_.NoAckExpected = 1;
+    d_.CommandBusy = 1;
+    ui_.SetPageControlEnabled(false);
+    ui_.BusyCursor();
+    FinishCommandFrame(d_.TxFrame, count);
+    Armed();
+    comm_.Write(d_.TxFrame.data(), static_cast<std::uint32_t>(d_.TxFrame.size()));
+    if (ui_.OperatingMode() != kApplicationMode) {
+        ui_.SetStatusPanel(1, BytesToHex(d_.TxFrame.data() + 1, kPayloadSize));
+    }
+}
+
+void LinkSupervisor::Armed() {
+    d_.ReplyTicks = kReplyTicks;
+    d_.RetriesLeft = kReplyAllowance;
+    // While connecting, SendTimer watches the line; once connected the reply timer does.
+    if (d_.LinkState != 0) timers_.SetReplyTimerEnabled(true);
+}
+
+void LinkSupervisor::ReleaseBusy() {
+    d_.CommandBusy = 0;
+    ui_.SetPageControlEnabled(true);
+    ui_.FlashPanel5();
+    ui_.NormalCursor();
+}
+
+void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
+    for (std::uint16_t i = 0; i < size; ++i) {
+        std::uint8_t byte = 0;
+        sender.Read(&byte, 1);
+        const int result = parser_.r_data(byte);
+        if (result >= 0) HandleResult(result);
+    }
+}
+
+void LinkSupervisor::HandleResult(int result) {
+    switch (d_.LinkState) {
+        case 0:
+            if (result != ACK) return;
+            if (d_.NoAckExpected) {
+                d_.ReplyTicks = -1;
+                d_.NoAckExpected = 0;
+                ReleaseBusy();
+            } else {
+                LinkUp();
+            }
+            return;
+
+        case 1:
+            if (result != ACK) return;  // a frame or NAK nobody waits for is ignored
+            if (d_.NoAckExpected) {
+                d_.ReplyTicks = -1;
+                d_.NoAckExpected = 0;
+                timers_.SetReplyTimerEnabled(false);
+                ReleaseBusy();
+            } else {
+                d_.LinkState = 2;
+            }
+            return;
+
+        case 2:
+            if (result == ETX) {
+                if (ui_.OperatingMode() != kApplicationMode) {
+                    ui_.SetStatusPanel(2, BytesToHex(d_.RxFrame.data() + 1, kPayloadSize));
+                }
+                SendSeq(ACK);
+                d_.ReplyTicks = -1;
+                timers_.SetReplyTimerEnabled(false);
+                d_.LinkState = 1;
+                ReleaseBusy();
+                trans_.Trans_end();
+                if (trans_.ReadSequenceRunning()) trans_.Trans_init(trans_.TransStep() + 1);
+            } else {
+                // A control byte where the reply frame is due; the command stays pending.
+                d_.LinkState = 1;
+                ui_.ShowMessage("comm LINK_STATUS", "Comm error");
+            }
+            return;
+
+        default:
+            return;
+    }
+}
+
+void LinkSupervisor::LinkUp() {
+    timers_.SetSendTimerEnabled(false);
+    ui_.SetStatusPanel(3, d_.CameraId);
+    ui_.SetWindowSize(640, 480);
+    d_.CommandBusy = 0;
+    ui_.FlashPanel5();
+    ui_.NormalCursor();
+    d_.LinkState = 1;
+    // The identification request is answered: its supervision ends here, before the page's
+    // first read is sent, so that read is watched like every other command.
+    d_.ReplyTicks = -1;
+    trans_.Trans_init(0);
+    ui_.SetPageControlEnabled(true);
+}
+
+void LinkSupervisor::SendTimerTimer() {
+    if (++d_.ConnectTicks <= kTicksPerPort) return;
+    d_.ConnectTicks = 0;
+    comm_.Close();
+    if (++d_.ConnectAttempts == 1) {
+        CnctDataLink(2, kBaud);
+        return;
+    }
+    timers_.SetSendTimerEnabled(false);
+    GiveUp();
+}
+
+void LinkSupervisor::ReplyTimerTimer() {
+    if (d_.LinkState == 0 || d_.ReplyTicks == -1) {
+        timers_.SetReplyTimerEnabled(false);
+        return;
+    }
+    if (--d_.ReplyTicks != -1) return;
+    if (--d_.RetriesLeft <= 0) {
+        timers_.SetReplyTimerEnabled(false);
+        GiveUp();
+        return;
+    }
+    // Send the command once more. The camera acknowledges it afresh, so the exchange
+    // starts again from waiting for that ACK.
+    d_.LinkState = 1;
+    d_.ReplyTicks = kReplyTicks;
+    comm_.Write(d_.TxFrame.data(), static_cast<std::uint32_t>(d_.TxFrame.size()));
+}
+
+void LinkSupervisor::GiveUp() {
+    ui_.ShowMessage(kNotConnected, "Comm.ERR");
+    comm_.Close();
+    timers_.CloseWindow();
+}
+
+void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEventMask /*mask*/) {
+    ui_.ShowMessage("Framing ERR.", "Comm error");
+}
+
+void LinkSupervisor::DeadtimerTimer() {
+    timers_.SetDeadtimerEnabled(false);
+    comm_.Close();
+    timers_.CloseWindow();
+}
+
+}  // namespace camlink

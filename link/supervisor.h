@@ -1,0 +1,57 @@
+// The link supervisor: connects to the camera and identifies it, runs the acknowledgement
+// of every command, and watches over replies so that a silent camera never leaves the tool
+// busy for ever. Everything here runs on the window's event thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/link_data.h"
+#include "link/link_ui.h"
+#include "link/rx_parser.h"
+#include "serial/comm.h"
+
+namespace camlink {
+
+class LinkSupervisor {
+public:
+    // Intervals of the window's timers, in ticks of SendTimer / the reply timer (500 ms).
+    static constexpr int kTicksPerPort = 5;       // COM2 on the sixth tick
+    static constexpr int kReplyTicks = 20;        // a reply is overdue on the 21st tick
+    static constexpr int kReplyAllowance = 2;     // time-outs before giving up
+    static constexpr std::uint16_t kBaud = 9600;
+
+    LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
+                   ReplySink& transactions);
+
+    void Trans_Create();
+    void CnctDataLink(int port, std::uint16_t baud);
+    void IdEnq();
+    void SendSeq(std::uint8_t byte);
+    // Sends the command now in TxFrame with `count` meaningful payload bytes.
+    void SrCommand(int count);
+    void ReleaseBusy();
+
+    void comm_rcv(serial::TComm& sender, std::uint16_t size);
+    void Comm1CommEvent(serial::TComm& sender, serial::TCommEventMask mask);
+    void SendTimerTimer();
+    void ReplyTimerTimer();
+    void DeadtimerTimer();
+
+    RxParser& Parser() { return parser_; }
+
+private:
+    void Armed();  // a send arms the reply supervision
+    void LinkUp();
+    void HandleResult(int result);
+    void GiveUp();
+
+    LinkData& d_;
+    serial::TComm& comm_;
+    LinkUi& ui_;
+    LinkTimers& timers_;
+    ReplySink& trans_;
+    RxParser parser_;
+};
+
+}  // namespace camlink

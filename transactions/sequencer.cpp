@@ -1,0 +1,150 @@
+#include "transactions/sequencer.h"
+
+#include <vector>
+
+#include "transactions/command_set.h"
+
+namespace trans {
+
+namespace {
+
+constexpr const char* kErrorText = " Error ";
+constexpr const char* kErrorTitle = "ERR";
+
+// The read sequence of each page, by page index: each reply is decoded before the next
+// step is sent.
+const std::vector<Command>& ReadSequence(int page) {
+    static const std::vector<Command> kNone;
+    static const std::vector<Command> kAdjust = {cmd::PwmRefRead(), cmd::WbModeRead(),
+                                                 cmd::ExtSyncUseRead()};
+    static const std::vector<Command> kMenu1 = {cmd::Menu1BlockRead()};
+    static const std::vector<Command> kMenu2 = {cmd::ExtSyncUseRead(), cmd::PhaseMaxRead(),
+                                                cmd::Menu2BlockRead()};
+    switch (page) {
+        case kPageAdjust:
+            return kAdjust;
+        case kPageMenu1:
+            return kMenu1;
+        case kPageMenu2:
+            return kMenu2;
+        default:
+            return kNone;
+    }
+}
+
+}  // namespace
+
+Sequencer::Sequencer(camlink::LinkData& link, TransData& trans, SequencerHost& host)
+    : d_(link), t_(trans), host_(host) {}
+
+bool Sequencer::Trans_chk() const {
+    return t_.TransMode != kModeReadSequence && t_.TransMode != kModeSingle && !d_.CommandBusy;
+}
+
+void Sequencer::Trans_init(int step) {
+    t_.TransMode = kModeReadSequence;
+    t_.TransStep = step;
+    t_.ReplyKind = kReplySequence;
+    const auto& sequence = ReadSequence(host_.ActivePage());
+    if (step < 0 || step >= static_cast<int>(sequence.size())) {
+        t_.TransMode = kModeIdle;
+        return;
+    }
+    host_.SrCommand(Load(d_.TxFrame, sequence[static_cast<std::size_t>(step)]));
+}
+
+bool Sequencer::StatusCheck() {
+    if (Done(d_)) return true;
+    host_.ShowMessage(kErrorText, kErrorTitle);
+    return false;
+}
+
+void Sequencer::trans_end_cstm() {
+    if (!Done(d_)) host_.ShowMessage(kErrorText, kErrorTitle);
+}
+
+void Sequencer::Trans_cstm_hidden() { Call(decoders.Trans_cstm_hidden); }
+
+void Sequencer::GuardedDecode(const std::function<void()>& decoder) {
+    const std::uint8_t before = t_.TransMode;
+    t_.TransMode = kModeSingle;
+    Call(decoder);
+    t_.TransMode = before == kModeSingle ? kModeIdle : before;
+}
+
+void Sequencer::Trans_end() {
+    const std::uint8_t kind = t_.ReplyKind;
+    const bool transfer = t_.TransMode == kModeTransfer;
+    const auto cstm = [this] { trans_end_cstm(); };
+
+    switch (host_.ActivePage()) {
+        case kPageDataWrite:
+            if (kind == 5 || kind == 11) {
+                if (transfer) {
+                    t_.TransMode = kModeIdle;
+                    if (decoders.block_copy_done) decoders.block_copy_done(kind);
+                }
+            } else if (kind == 6 || kind == 12) {
+                if (transfer && StatusCheck()) Call(decoders.Trans_end_ctop);
+            } else {
+                GuardedDecode(cstm);
+                Trans_cstm_hidden();
+            }
+            return;
+
+        case kPageAdjust:
+            GuardedDecode(decoders.trans_end_adjust ? decoders.trans_end_adjust : cstm);
+            Trans_cstm_hidden();
+            return;
+
+        case kPageDebug:
+            if (kind == 3 || kind == 4 || kind == 13) {
+                if (StatusCheck() && SentRead(d_)) Call(decoders.Trans_rd_dbg);
+            } else if (kind == 5) {
+                if (transfer && StatusCheck()) Call(decoders.data_copy_next);
+            } else if (kind == 6) {
+                if (transfer && StatusCheck()) Call(decoders.Trans_end_ctop);
+            } else if (kind == kReplySingle) {
+                t_.TransMode = kModeIdle;
+            } else {
+                GuardedDecode(cstm);
+            }
+            Trans_cstm_hidden();
+            return;
+
+        case kPageCcdDefect:
+            if (kind == kReplySingle) {
+                Call(decoders.trans_end_kizu);
+                t_.TransMode = kModeIdle;
+            } else {
+                GuardedDecode(cstm);
+            }
+            return;
+
+        case kPageRamDisplay:
+            Call(decoders.debug_tend);
+            return;
+
+        case kPageMenu1:
+        case kPageMenu2:
+            if (t_.TransMode == kModeSingle) t_.TransMode = kModeIdle;
+            Call(host_.ActivePage() == kPageMenu1 ? decoders.menu1_tend : decoders.menu2_tend);
+            return;
+
+        default:
+            return;
+    }
+}
+
+void Sequencer::PageControl1Change() {
+    if (t_.TransMode != kModeIdle) {
+        host_.ShowMessage("Page change ERROR.", "Comm error");
+        return;
+    }
+    Trans_init(0);
+    const int page = host_.ActivePage();
+    host_.SetResetVisible(page == kPageDebug);
+    host_.SetExitVisible(page != kPageMenu1 && page != kPageMenu2);
+}
+
+}  // namespace trans

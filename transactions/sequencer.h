@@ -1,0 +1,81 @@
+// The transaction sequencer: one command in flight, the read sequence of each page, and the
+// routing of every confirmed reply to the decoder of the page on show.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "link/link_data.h"
+#include "link/link_ui.h"
+#include "transactions/trans_data.h"
+
+namespace trans {
+
+// Page indices of the page control.
+enum Page : int {
+    kPageDataWrite = 0,
+    kPageAdjust = 1,
+    kPageDebug = 2,
+    kPageCcdDefect = 3,
+    kPageRamDisplay = 4,
+    kPageMenu1 = 5,
+    kPageMenu2 = 6,
+};
+
+// What the sequencer needs of the window.
+class SequencerHost {
+public:
+    virtual ~SequencerHost() = default;
+    virtual int ActivePage() const = 0;
+    virtual void SrCommand(int count) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+    virtual void SetResetVisible(bool visible) = 0;
+    virtual void SetExitVisible(bool visible) = 0;
+};
+
+// The decoders of the pages, wired by the window as the pages exist. A decoder that is not
+// wired is skipped; the transaction still ends as the dispatch table says.
+struct PageDecoders {
+    std::function<void()> menu1_tend;
+    std::function<void()> menu2_tend;
+    std::function<void()> trans_end_adjust;
+    std::function<void()> trans_end_kizu;
+    std::function<void()> debug_tend;
+    std::function<void()> Trans_rd_dbg;
+    std::function<void()> Trans_end_ctop;
+    // Data Write page: the block copy to the camera has been confirmed (kind 5 or 11).
+    std::function<void(int reply_kind)> block_copy_done;
+    // Debug page: the next line of the data file to the camera (kind 5).
+    std::function<void()> data_copy_next;
+    // Adjust page's preset buttons follow the ATW check box.
+    std::function<void()> Trans_cstm_hidden;
+};
+
+class Sequencer : public camlink::ReplySink {
+public:
+    Sequencer(camlink::LinkData& link, TransData& trans, SequencerHost& host);
+
+    PageDecoders decoders;
+
+    bool Trans_chk() const;
+    void Trans_init(int step) override;
+    void Trans_end() override;
+    bool ReadSequenceRunning() const override { return t_.TransMode == kModeReadSequence; }
+    int TransStep() const override { return t_.TransStep; }
+    void trans_end_cstm();
+    void Trans_cstm_hidden();
+    void PageControl1Change();
+
+private:
+    void GuardedDecode(const std::function<void()>& decoder);
+    bool StatusCheck();
+    static void Call(const std::function<void()>& f) {
+        if (f) f();
+    }
+
+    camlink::LinkData& d_;
+    TransData& t_;
+    SequencerHost& host_;
+};
+
+}  // namespace trans
