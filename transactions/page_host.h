@@ -23,6 +23,10 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
     // Starts the 1-ms timer whose first tick closes the port and the window.
     virtual void StartDeadtimer() = 0;
+    // The 3100-ms timer that gives the AWC button back after a trigger.
+    virtual void SetAwcTimerEnabled(bool enabled) = 0;
+    // The shutter speed texts, indexed by the shutter track bar's position 0..15.
+    virtual const std::string& ShutterText(int position) const = 0;
     // 0 Application, 1 Adjust, 2 Debug, other: no mode.
     virtual int OperatingMode() const = 0;
 };
