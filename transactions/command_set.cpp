@@ -1,0 +1,315 @@
+// Payload layouts of the camera's commands and the positions of the data in its replies.
+#include "transactions/command_set.h"
+
+#include <initializer_list>
+
+#include "link/link_data.h"
+
+namespace trans {
+
+namespace {
+
+constexpr std::uint16_t Leading(int n) {
+    return static_cast<std::uint16_t>((1U << n) - 1U);
+}
+constexpr std::uint8_t Hi(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v >> 8);
+}
+constexpr std::uint8_t Lo(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+Command Make(std::uint8_t code, std::initializer_list<std::uint8_t> rest, std::uint16_t id_mask) {
+    Command c;
+    c.bytes[0] = code;
+    c.count = 1;
+    for (std::uint8_t b : rest)
+        c.bytes[static_cast<std::size_t>(c.count++)] = b;
+    c.id_mask = id_mask;
+    return c;
+}
+
+// id_bytes leading bytes (code, group, fixed sub-address) tell the command apart.
+Command Read(std::initializer_list<std::uint8_t> rest, int id_bytes) {
+    return Make(kCodeRead, rest, Leading(id_bytes));
+}
+Command Write(std::initializer_list<std::uint8_t> rest, int id_bytes) {
+    return Make(kCodeWrite, rest, Leading(id_bytes));
+}
+
+// Bytes 0, 1 and 3: the replies these answer are told apart without their byte 2.
+constexpr std::uint16_t kCodeGroupAndByte3 = 0b1011;
+
+}  // namespace
+
+namespace cmd {
+
+Command DspRegisterRead(std::uint8_t reg) {
+    return Read({kGroupDspRegister, reg}, 2);
+}
+Command DspRegisterWrite(std::uint8_t reg, std::uint16_t v) {
+    return Write({kGroupDspRegister, reg, Hi(v), Lo(v)}, 2);
+}
+Command HsPulseDelay(std::uint16_t w) {
+    return Write({kGroupDspRegister, 0x42, Hi(w), Lo(w), 0x01}, 3);
+}
+
+Command EepromRead(std::uint8_t group, std::uint16_t addr) {
+    return Read({group, Hi(addr), Lo(addr)}, 2);
+}
+Command EepromWrite(std::uint8_t group, std::uint16_t addr, std::uint16_t v) {
+    return Write({group, Hi(addr), Lo(addr), Hi(v), Lo(v)}, 2);
+}
+Command DspEepromRead(std::uint16_t addr) {
+    return EepromRead(kGroupDspEeprom, addr);
+}
+Command DspEepromWrite(std::uint16_t addr, std::uint16_t v) {
+    return EepromWrite(kGroupDspEeprom, addr, v);
+}
+Command MpuEepromRead(std::uint16_t addr) {
+    return EepromRead(kGroupMpuEeprom, addr);
+}
+Command MpuEepromWrite(std::uint16_t addr, std::uint16_t v) {
+    return EepromWrite(kGroupMpuEeprom, addr, v);
+}
+Command ExtSyncCellRead() {
+    Command c = DspEepromRead(0x0086);
+    c.id_mask = kCodeGroupAndByte3;
+    return c;
+}
+Command ExtSyncCellWrite(std::uint16_t v) {
+    Command c = DspEepromWrite(0x0086, v);
+    c.id_mask = kCodeGroupAndByte3;
+    return c;
+}
+
+Command RamRead(std::uint16_t addr) {
+    return Read({kGroupRam, Hi(addr), Lo(addr), 0x01}, 2);
+}
+Command RamWrite(std::uint16_t addr, std::uint8_t v) {
+    return Write({kGroupRam, Hi(addr), Lo(addr), v}, 2);
+}
+
+Command Brightness(std::uint8_t p) {
+    return Write({0x10, p}, 2);
+}
+Command Chroma(std::uint8_t p) {
+    return Write({0x11, p}, 2);
+}
+Command Tint(std::uint8_t p) {
+    return Write({0x12, p}, 2);
+}
+Command Sharpness(std::uint8_t p) {
+    return Write({0x13, p}, 2);
+}
+Command Menu1BlockRead() {
+    return Read({0x15, 0x02}, 3);
+}
+Command Menu1Preset() {
+    return Write({0x15, 0x01, 0x00}, 3);
+}
+
+Command Iris(std::uint8_t i) {
+    return Write({0x20, i}, 2);
+}
+Command Shutter(std::uint8_t p) {
+    return Write({0x21, p}, 2);
+}
+Command Agc(std::uint8_t i) {
+    return Write({0x22, i}, 2);
+}
+Command WbModeRead() {
+    return Read({0x23, 0x00}, 3);
+}
+Command WbMode(std::uint8_t i) {
+    return Write({0x23, 0x00, i}, 3);
+}
+Command AwcTrigger() {
+    return Write({0x23, 0x01}, 3);
+}
+Command WbPreset(std::uint8_t v) {
+    return Write({0x23, 0x01, v}, 3);
+}
+Command Mirror(std::uint8_t i) {
+    return Write({0x24, i}, 2);
+}
+Command BlcOnOff(std::uint8_t i) {
+    return Write({0x25, 0x00, i}, 3);
+}
+Command BlcLevel(std::uint8_t p) {
+    return Write({0x25, 0x01, p}, 3);
+}
+Command PosiNega(std::uint8_t i) {
+    return Write({0x26, i}, 2);
+}
+Command SyncIntExt(std::uint8_t i) {
+    return Write({0x27, 0x00, i}, 3);
+}
+Command SyncPhase(std::uint16_t phase) {
+    return Write({0x27, 0x01, Hi(phase), Lo(phase)}, 3);
+}
+Command ZoomOnOff(std::uint8_t i) {
+    return Write({0x28, 0x00, i}, 3);
+}
+Command ZoomLevel(std::uint8_t p) {
+    return Write({0x28, 0x01, static_cast<std::uint8_t>(p << 4)}, 3);
+}
+Command Menu2BlockRead() {
+    return Read({0x2A, 0x02}, 3);
+}
+Command Menu2Preset() {
+    return Write({0x2A, 0x01, 0x00}, 3);
+}
+Command PhaseMaxRead() {
+    Command c = Read({0x3A, 0x00, 0xAB}, 2);
+    c.id_mask = kCodeGroupAndByte3;
+    return c;
+}
+Command StoreSettings() {
+    return Write({0x39, 0x00}, 3);
+}
+
+Command AtwFixPreset() {
+    return Write({0x30, 0x00, 0x01}, 3);
+}
+Command Atw5600kPreset() {
+    return Write({0x30, 0x01}, 3);
+}
+
+Command PushSwitchPress(PushSwitch key) {
+    return Write({0x32, static_cast<std::uint8_t>(key)}, 2);
+}
+
+Command AreaSampleRead(std::uint8_t index) {
+    return Read({kGroupAreaSample, index}, 2);
+}
+
+Command DefectRead() {
+    return Read({0x36, 0x0C}, 3);
+}
+Command DefectCursorDisplay(std::uint8_t i) {
+    return Write({0x36, 0x01, i}, 3);
+}
+Command DefectCursorMove(std::uint16_t x, std::uint16_t y) {
+    return Write({0x36, 0x01, 0x02, Hi(x), Lo(x), Hi(y), Lo(y)}, 4);
+}
+Command DefectSave() {
+    return Write({0x36, 0x02}, 3);
+}
+Command DefectCancel() {
+    return Write({0x36, 0x03}, 3);
+}
+Command DefectLens(std::uint8_t i) {
+    return Write({0x36, 0x05, i}, 3);
+}
+Command DefectCorrection(std::uint8_t i) {
+    return Write({0x36, 0x07, i}, 3);
+}
+Command KfFix(bool on) {
+    return Write({0x36, 0x10, static_cast<std::uint8_t>(on ? 1 : 0)}, 3);
+}
+Command KfRev(bool on) {
+    return Write({0x36, 0x11, static_cast<std::uint8_t>(on ? 1 : 0)}, 3);
+}
+
+Command PwmRefRead() {
+    return Read({0x37, 0x01}, 3);
+}
+Command PwmRefWrite(std::uint8_t v) {
+    return Write({0x37, 0x01, v, 0x01}, 3);
+}
+Command ShutterUse(std::uint8_t i) {
+    return Write({0x37, 0x02, i}, 3);
+}
+
+Command ExtSyncUseRead() {
+    return Read({0x3B, 0x01}, 2);
+}
+Command ExtSyncUseWrite(std::uint8_t v) {
+    return Write({0x3B, 0x01, v}, 3);
+}
+
+Command CameraReset() {
+    return Make(kCodeReset, {}, Leading(1));
+}
+
+}  // namespace cmd
+
+int Load(camlink::CommandFrame& tx, const Command& c) {
+    for (int k = 0; k < c.count; ++k)
+        camlink::Payload(tx, k) = c.bytes[static_cast<std::size_t>(k)];
+    return c.count;
+}
+
+bool Sent(const camlink::LinkData& d, const Command& prototype) {
+    for (int k = 0; k < static_cast<int>(camlink::kPayloadSize); ++k) {
+        if ((prototype.id_mask >> k & 1U) &&
+            d.T(k) != prototype.bytes[static_cast<std::size_t>(k)]) {
+            return false;
+        }
+    }
+    return prototype.id_mask != 0;
+}
+
+bool SentRead(const camlink::LinkData& d) {
+    return d.T(0) == kCodeRead;
+}
+bool SentWrite(const camlink::LinkData& d) {
+    return d.T(0) == kCodeWrite;
+}
+
+std::uint16_t SentAddress(const camlink::LinkData& d) {
+    return static_cast<std::uint16_t>(d.T(2) << 8 | d.T(3));
+}
+
+bool Done(const camlink::LinkData& d) {
+    return d.R(0) == camlink::kStatusDone;
+}
+
+std::uint16_t ReplyWord(const camlink::LinkData& d, int pos) {
+    return static_cast<std::uint16_t>(d.R(pos) << 8 | d.R(pos + 1));
+}
+
+int ReadValue(const camlink::LinkData& d) {
+    if (!SentRead(d))
+        return -1;
+    switch (d.T(1)) {
+        case kGroupDspRegister:
+        case kGroupAreaSample:
+            return ReplyWord(d, 3);
+        case kGroupDspEeprom:
+        case kGroupRam:
+        case 0x3A:  // phase maximum: one address byte more than the reads above
+        case kGroupMpuEeprom:
+            return ReplyWord(d, 4);
+        case 0x23:
+        case 0x37:
+        case 0x3B:
+            return d.R(3);
+        default:
+            return -1;
+    }
+}
+
+bool ExtSyncUseReply(const camlink::LinkData& d) {
+    return Sent(d, cmd::ExtSyncUseRead()) && d.R(2) == 0x01;
+}
+
+Menu1Block ReadMenu1Block(const camlink::LinkData& d) {
+    return Menu1Block{d.R(3), d.R(4), d.R(5), d.R(6)};
+}
+
+Menu2Block ReadMenu2Block(const camlink::LinkData& d) {
+    return Menu2Block{d.R(3), d.R(4), d.R(5), d.R(6), d.R(7), d.R(8), ReplyWord(d, 9)};
+}
+
+DefectRecord ReadDefectRecord(const camlink::LinkData& d) {
+    return DefectRecord{ReplyWord(d, 3), ReplyWord(d, 5),  ReplyWord(d, 7),
+                        ReplyWord(d, 9), ReplyWord(d, 11), ReplyWord(d, 13)};
+}
+
+std::array<std::uint8_t, 2> ReadRamBytes(const camlink::LinkData& d) {
+    return {d.R(4), d.R(5)};
+}
+
+}  // namespace trans
