@@ -1,0 +1,225 @@
+#include "app/tvamof.h"
+
+#include <QCloseEvent>
+#include <QFont>
+
+#include "app/service_access.h"
+#include "pages/menu1.h"
+#include "pages/menu2.h"
+#include "transactions/command_set.h"
+#include "ui/button.h"
+#include "ui/cursor.h"
+#include "ui/dialogs.h"
+#include "ui/edit_box.h"
+#include "ui/handler.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
+#include "ui/panel.h"
+#include "ui/radio_group.h"
+#include "ui/status_bar.h"
+#include "ui/timer.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kClientWidth = 643;
+constexpr int kClientHeight = 479;
+
+// Texts from the link layer are single-byte (the camera's identification included).
+QString FromLink(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
+    : dialogs_(dialogs), event_thread_(this), comm_(&event_thread_) {
+    ui::SetName(this, QStringLiteral("vamof"));
+    setWindowTitle(QStringLiteral(" "));
+    setFixedSize(kClientWidth, kClientHeight);
+    ui::SetExceptionReporter([this](const QString& message) { dialogs_.ErrorBox(message); });
+
+    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
+    sequencer_ = std::make_unique<trans::Sequencer>(link_, trans_, *this);
+
+    BuildLayout(mode);
+    BuildTimers(intervals);
+    WirePort();
+
+    menu1_ = std::make_unique<pages::Menu1Page>(*this, PageControl1_->Page(trans::kPageMenu1));
+    menu2_ = std::make_unique<pages::Menu2Page>(*this, PageControl1_->Page(trans::kPageMenu2));
+    awc_Timer_->OnTimer = [this] { menu2_->awc_TimerTimer(); };
+    sequencer_->decoders.menu1_tend = [this] { menu1_->menu1_tend(); };
+    sequencer_->decoders.menu2_tend = [this] { menu2_->menu2_tend(); };
+
+    FormCreate();
+}
+
+Tvamof::~Tvamof() { FormDestroy(); }
+
+void Tvamof::BuildLayout(int mode) {
+    Panelbase_ = new ui::Panel(this, "Panelbase", {0, 0, 641, 457}, "Adjust");
+    Panel1_ = new ui::Panel(Panelbase_, "Panel1", {4, 4, 213, 33});
+    Label8_ = new ui::Label(Panel1_, "Label8", {3, 9, 207, 19}, "Camera");
+    QFont title_font = Label8_->font();
+    title_font.setPixelSize(19);
+    Label8_->setFont(title_font);
+
+    lblpass_ = new ui::Label(Panelbase_, "lblpass", {224, 16, 64, 16}, "Password");
+    password_ = new ui::EditBox(Panelbase_, "password", {296, 8, 33, 24}, "****");
+    password_->SetPasswordChar(QLatin1Char('*'));
+    lblpass_->SetVisible(false);
+    password_->SetVisible(false);
+
+    func_sel_ = new ui::RadioGroup(Panelbase_, "func_sel", {336, 0, 89, 49}, "func_sel",
+                                   {"Application", "Adjust", "Debug"}, mode);
+    func_sel_->SetVisible(false);
+
+    CameraReset_ = new ui::Button(Panelbase_, "CameraReset", {440, 7, 67, 34}, "Reset");
+    CameraReset_->SetVisible(false);
+    Exitbtn_ = new ui::Button(Panelbase_, "Exitbtn", {528, 7, 81, 34}, "Exit");
+    Panel5_ = new ui::Panel(Panelbase_, "Panel5", {552, 48, 49, 17});
+    Panel5_->SetVisible(false);
+
+    PageControl1_ = new ui::PageControl(Panelbase_, "PageControl1", {4, 49, 631, 408});
+    PageControl1_->AddPage("TabSheet1", "Data Write");
+    PageControl1_->AddPage("TabSheet2", "Adjust");
+    PageControl1_->AddPage("TabSheet5", "Debug");
+    PageControl1_->AddPage("TabSheet6", "CCD Defect");
+    PageControl1_->AddPage("TabSheet7", "RAM Display");
+    PageControl1_->AddPage("Tab_menu1", "Menu1");
+    PageControl1_->AddPage("Tab_menu2", "Menu2");
+    PageControl1_->SetActivePageIndex(kDesignLayout.active_page);
+
+    StatusBar1_ = new ui::StatusBar(this, "StatusBar1", {0, 459, 643, 20}, {150, 200, 200, 40});
+
+    service_access_ = std::make_unique<ServiceAccess>(*PageControl1_, *lblpass_, *password_);
+    Label8_->OnDblClick = [this] { service_access_->Label8DblClick(); };
+    password_->OnChange = [this] { service_access_->passwordChange(); };
+    CameraReset_->OnClick = [this] { CameraResetClick(); };
+    Exitbtn_->OnClick = [this] { ExitbtnClick(); };
+    Panel5_->OnClick = [this] { Panel5Click(); };
+    PageControl1_->OnChange = [this] { sequencer_->PageControl1Change(); };
+}
+
+void Tvamof::BuildTimers(const Intervals& intervals) {
+    SendTimer_ = new ui::Timer(this, "SendTimer", intervals.send_timer);
+    ReplyTimer_ = new ui::Timer(this, "ReplyTimer", intervals.reply_timer);
+    Deadtimer_ = new ui::Timer(this, "Deadtimer", intervals.deadtimer);
+    awc_Timer_ = new ui::Timer(this, "awc_Timer", intervals.awc_timer);
+    SendTimer_->OnTimer = [this] { supervisor_->SendTimerTimer(); };
+    ReplyTimer_->OnTimer = [this] { supervisor_->ReplyTimerTimer(); };
+    Deadtimer_->OnTimer = [this] { supervisor_->DeadtimerTimer(); };
+}
+
+void Tvamof::WirePort() {
+    comm_.SetEventMask({serial::evErr});
+    comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
+        supervisor_->comm_rcv(sender, size);
+    };
+    comm_.OnCommEvent = [this](serial::TComm& sender, serial::TCommEventMask mask) {
+        supervisor_->Comm1CommEvent(sender, mask);
+    };
+    comm_.OnHandlerException = [this](const std::exception& e) { ShowException(e); };
+}
+
+void Tvamof::FormCreate() {
+    static constexpr const char* kShutter[16] = {
+        "0FF",    "1/100",  "1/120",  "1/180",  "1/250",  "1/350",  "1/500",  "1/750",
+        "1/1000", "1/1500", "1/2000", "1/3000", "1/4000", "1/6000", "1/8000", "1/12000"};
+    for (int i = 0; i < 16; ++i) shutter_text_[static_cast<std::size_t>(i)] = kShutter[i];
+
+    ApplyOperatingMode();
+
+    menu2_->SetExtSyncNoUse(true);
+    link_.ConnectTicks = 0;
+    link_.NoAckExpected = 0;
+
+    SetWindowSize(200, 20);
+    PageControl1_->SetEnabled(false);
+    Label8_->SetCaption(QStringLiteral("        Camera Adjust Tool"));
+    trans_.ReplyKind = trans::kReplySequence;
+
+    try {
+        supervisor_->Trans_Create();
+    } catch (const std::exception& e) {
+        // The start goes on: the window shows and the connection timer keeps running.
+        ShowException(e);
+    }
+}
+
+void Tvamof::ApplyOperatingMode() {
+    const int mode = OperatingMode();
+    if (mode < kModeApplication || mode > kModeDebug) return;
+    const ModeLayout layout = LayoutFor(mode);
+    for (int page = 0; page < PageControl1_->PageCount(); ++page) {
+        PageControl1_->SetTabVisible(page, layout.tabs_shown[static_cast<std::size_t>(page)]);
+    }
+    PageControl1_->SetActivePageIndex(layout.active_page);
+    Exitbtn_->SetVisible(layout.exit_shown);
+    CameraReset_->SetVisible(layout.reset_shown);
+}
+
+void Tvamof::ExitbtnClick() {
+    comm_.Close();
+    close();
+}
+
+void Tvamof::FormDestroy() { comm_.Close(); }
+
+void Tvamof::closeEvent(QCloseEvent* event) {
+    FormDestroy();
+    QWidget::closeEvent(event);
+}
+
+void Tvamof::CameraResetClick() {
+    if (trans_.TransMode != trans::kModeIdle) return;
+    SrCommand(trans::Load(link_.TxFrame, trans::cmd::CameraReset()));
+}
+
+void Tvamof::Panel5Click() { Panel5_->SetVisible(true); }
+
+void Tvamof::SetStatusPanel(int panel, const std::string& text) {
+    StatusBar1_->SetPanelText(panel, FromLink(text));
+}
+
+void Tvamof::ShowMessage(const std::string& text, const std::string& title) {
+    dialogs_.Message(FromLink(text), FromLink(title));
+}
+
+void Tvamof::ShowException(const std::exception& e) {
+    dialogs_.ErrorBox(QString::fromUtf8(e.what()));
+}
+
+void Tvamof::BusyCursor() { ui::BusyCursor(); }
+void Tvamof::NormalCursor() { ui::NormalCursor(); }
+void Tvamof::SetPageControlEnabled(bool enabled) { PageControl1_->SetEnabled(enabled); }
+
+void Tvamof::FlashPanel5() {
+    Panel5_->SetVisible(true);
+    Panel5_->SetVisible(false);
+}
+
+void Tvamof::SetWindowSize(int width, int height) { setFixedSize(width, height); }
+
+int Tvamof::OperatingMode() const { return func_sel_->ItemIndex(); }
+
+void Tvamof::SetSendTimerEnabled(bool enabled) { SendTimer_->SetEnabled(enabled); }
+void Tvamof::SetReplyTimerEnabled(bool enabled) { ReplyTimer_->SetEnabled(enabled); }
+void Tvamof::SetDeadtimerEnabled(bool enabled) { Deadtimer_->SetEnabled(enabled); }
+void Tvamof::CloseWindow() { close(); }
+
+int Tvamof::ActivePage() const { return PageControl1_->ActivePageIndex(); }
+void Tvamof::SrCommand(int count) { supervisor_->SrCommand(count); }
+void Tvamof::SetResetVisible(bool visible) { CameraReset_->SetVisible(visible); }
+void Tvamof::SetExitVisible(bool visible) { Exitbtn_->SetVisible(visible); }
+bool Tvamof::Trans_chk() { return sequencer_->Trans_chk(); }
+void Tvamof::StartDeadtimer() { Deadtimer_->SetEnabled(true); }
+void Tvamof::SetAwcTimerEnabled(bool enabled) { awc_Timer_->SetEnabled(enabled); }
+
+const std::string& Tvamof::ShutterText(int position) const {
+    return shutter_text_.at(static_cast<std::size_t>(position));
+}
+
+}  // namespace app

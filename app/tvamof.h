@@ -1,0 +1,145 @@
+// The main window: the composition root. It builds the layout of its operating mode, owns the
+// port, the timers and the shared frames and state, and wires every control to its handler.
+// The link supervisor, the sequencer and the page modules do the work.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/layout.h"
+#include "app/qt_event_thread.h"
+#include "link/link_data.h"
+#include "link/link_ui.h"
+#include "link/supervisor.h"
+#include "serial/comm.h"
+#include "transactions/page_host.h"
+#include "transactions/sequencer.h"
+#include "transactions/trans_data.h"
+
+namespace ui {
+class Button;
+class Dialogs;
+class EditBox;
+class Label;
+class PageControl;
+class Panel;
+class RadioGroup;
+class StatusBar;
+class Timer;
+}  // namespace ui
+
+namespace pages {
+class Menu1Page;
+class Menu2Page;
+}  // namespace pages
+
+namespace app {
+
+class ServiceAccess;
+
+// Timer intervals in milliseconds. The programs use these; tests may shorten them.
+struct Intervals {
+    int send_timer = 500;
+    int reply_timer = 500;
+    int deadtimer = 1;
+    int awc_timer = 3100;
+};
+
+class Tvamof : public QWidget,
+               public camlink::LinkUi,
+               public camlink::LinkTimers,
+               public trans::SequencerHost,
+               public trans::PageHost {
+public:
+    // Builds the window for `mode` (the layout's func_sel item index) and starts connecting.
+    Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {});
+    ~Tvamof() override;
+
+    // Handlers of the window's own controls.
+    void ExitbtnClick();
+    void CameraResetClick();
+    void Panel5Click();
+    void FormDestroy();
+
+    // The shared state and the parts, for the page modules and for tests.
+    camlink::LinkData& Link() override { return link_; }
+    trans::TransData& Trans() override { return trans_; }
+    serial::TComm& Comm1() { return comm_; }
+    camlink::LinkSupervisor& Supervisor() { return *supervisor_; }
+    trans::Sequencer& Sequencer() { return *sequencer_; }
+    pages::Menu1Page& Menu1() { return *menu1_; }
+    pages::Menu2Page& Menu2() { return *menu2_; }
+    ui::PageControl& PageControl1() { return *PageControl1_; }
+    ui::StatusBar& StatusBar1() { return *StatusBar1_; }
+
+    // camlink::LinkUi
+    void SetStatusPanel(int panel, const std::string& text) override;
+    void ShowMessage(const std::string& text, const std::string& title) override;
+    void ShowException(const std::exception& e) override;
+    void BusyCursor() override;
+    void NormalCursor() override;
+    void SetPageControlEnabled(bool enabled) override;
+    void FlashPanel5() override;
+    void SetWindowSize(int width, int height) override;
+    int OperatingMode() const override;
+
+    // camlink::LinkTimers
+    void SetSendTimerEnabled(bool enabled) override;
+    void SetReplyTimerEnabled(bool enabled) override;
+    void SetDeadtimerEnabled(bool enabled) override;
+    void CloseWindow() override;
+
+    // trans::SequencerHost and trans::PageHost
+    int ActivePage() const override;
+    void SrCommand(int count) override;
+    void SetResetVisible(bool visible) override;
+    void SetExitVisible(bool visible) override;
+    bool Trans_chk() override;
+    void StartDeadtimer() override;
+    void SetAwcTimerEnabled(bool enabled) override;
+    const std::string& ShutterText(int position) const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout(int mode);
+    void BuildTimers(const Intervals& intervals);
+    void WirePort();
+    void FormCreate();
+    void ApplyOperatingMode();
+
+    ui::Dialogs& dialogs_;
+    camlink::LinkData link_;
+    trans::TransData trans_;
+    std::array<std::string, 16> shutter_text_;
+    QtEventThread event_thread_;
+    serial::TComm comm_;
+    std::unique_ptr<camlink::LinkSupervisor> supervisor_;
+    std::unique_ptr<trans::Sequencer> sequencer_;
+
+    ui::Panel* Panelbase_ = nullptr;
+    ui::Panel* Panel1_ = nullptr;
+    ui::Label* Label8_ = nullptr;
+    ui::Label* lblpass_ = nullptr;
+    ui::EditBox* password_ = nullptr;
+    ui::RadioGroup* func_sel_ = nullptr;
+    ui::Button* CameraReset_ = nullptr;
+    ui::Button* Exitbtn_ = nullptr;
+    ui::Panel* Panel5_ = nullptr;
+    ui::PageControl* PageControl1_ = nullptr;
+    ui::StatusBar* StatusBar1_ = nullptr;
+    ui::Timer* SendTimer_ = nullptr;
+    ui::Timer* ReplyTimer_ = nullptr;
+    ui::Timer* Deadtimer_ = nullptr;
+    ui::Timer* awc_Timer_ = nullptr;
+
+    std::unique_ptr<ServiceAccess> service_access_;
+    std::unique_ptr<pages::Menu1Page> menu1_;
+    std::unique_ptr<pages::Menu2Page> menu2_;
+};
+
+}  // namespace app
