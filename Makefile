@@ -3,6 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 LAYOUT  ?= application
 FUZZ_SECONDS ?= 20
+FUZZ_BUILD ?= $(BUILD)-fuzz
 
 .PHONY: all deps configure build test run sanitize fuzz bench clean
 
@@ -29,9 +30,9 @@ sanitize: deps
 
 # A short bounded run of every libFuzzer target (clang).
 fuzz: deps
-	@CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCAMADJUST_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)-fuzz -j$(JOBS)
-	@scripts/run-fuzz $(BUILD)-fuzz/bin $(FUZZ_SECONDS)
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCAMADJUST_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	@scripts/run-fuzz $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
 
 bench: build
 	@scripts/run-bench $(BUILD)/bin
@@ -42,4 +43,4 @@ run: build
 	@scripts/run-tool $(BUILD)/bin $(LAYOUT)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(FUZZ_BUILD)

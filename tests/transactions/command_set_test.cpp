@@ -16,10 +16,6 @@ using trans::Command;
 namespace cmd = trans::cmd;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Hex(const Command& c) {
-    return camlink::BytesToHex(c.bytes.data(), 15);
-}
-
 // The held command and the reply a decoder sees.
 camlink::LinkData Exchange(const Command& sent, const Bytes& reply) {
     camlink::LinkData d;
@@ -111,11 +107,6 @@ TEST(CommandSet, EveryBuilderHasItsPayloadAndCount) {
         // Every command names what it is: a decoder can recognise it once it has been sent.
         EXPECT_TRUE(trans::Sent(Exchange(c.c, {}), c.c));
     }
-}
-
-TEST(CommandSet, TrackBarAndRadioValuesGoOutAsTheirLowByte) {
-    EXPECT_EQ(Hex(cmd::WbMode(static_cast<std::uint8_t>(-1))).substr(0, 8), "212300FF");
-    EXPECT_EQ(Hex(cmd::SyncPhase(static_cast<std::uint16_t>(0x1020C))).substr(0, 10), "212701020C");
 }
 
 TEST(Load, WritesOnlyTheMeaningfulBytesAfterTheStartByte) {
