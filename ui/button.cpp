@@ -1,0 +1,13 @@
+// Push button over QPushButton; see button.h.
+#include "ui/button.h"
+
+namespace ui {
+
+Button::Button(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
+    : Control(parent, name, geometry) {
+    setText(caption);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { RunHandler(OnClick); });
+}
+
+}  // namespace ui

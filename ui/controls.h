@@ -1,0 +1,22 @@
+// Everything a window or page needs from the windowing layer, in one include.
+#pragma once
+
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/cursor.h"
+#include "ui/dialogs.h"
+#include "ui/edit_box.h"
+#include "ui/group_box.h"
+#include "ui/handler.h"
+#include "ui/label.h"
+#include "ui/memo.h"
+#include "ui/name.h"
+#include "ui/page_control.h"
+#include "ui/panel.h"
+#include "ui/progress_bar.h"
+#include "ui/radio_group.h"
+#include "ui/spin_button.h"
+#include "ui/status_bar.h"
+#include "ui/timer.h"
+#include "ui/track_bar.h"

@@ -1,0 +1,72 @@
+// Edit box over QLineEdit; see edit_box.h.
+#include "ui/edit_box.h"
+
+#include <QValidator>
+
+namespace ui {
+
+namespace {
+
+// QLineEdit's own maximum length would also cut text set by code; a validator only refuses
+// edits that make the text longer than the limit.
+class LengthLimit : public QValidator {
+  public:
+    LengthLimit(int max_length, QObject* parent) : QValidator(parent), max_length_(max_length) {}
+
+    State validate(QString& input, int&) const override {
+        return input.size() > max_length_ ? Invalid : Acceptable;
+    }
+
+  private:
+    int max_length_;
+};
+
+}  // namespace
+
+EditBox::EditBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& text)
+    : Control(parent, name, geometry) {
+    setText(text);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!code_change_) {
+            RunHandler(OnChange);
+        }
+    });
+}
+
+void EditBox::SetText(const QString& text) {
+    if (text == this->text()) {
+        return;
+    }
+    {
+        CodeChange guard(code_change_);
+        setText(text);
+    }
+    CallHandler(OnChange);
+}
+
+void EditBox::SetMaxLength(int max_length) {
+    max_length_ = max_length > 0 ? max_length : 0;
+    const QValidator* old = validator();
+    setValidator(max_length_ > 0 ? new LengthLimit(max_length_, this) : nullptr);
+    delete old;
+}
+
+void EditBox::SetPasswordChar(QChar password_char) {
+    password_char_ = password_char;
+    if (password_char.isNull()) {
+        setEchoMode(QLineEdit::Normal);
+        setStyleSheet({});
+        return;
+    }
+    setEchoMode(QLineEdit::Password);
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; "
+                                 "lineedit-password-mask-delay: 0; }")
+                      .arg(password_char.unicode()));
+}
+
+void EditBox::SelectAllAndFocus() {
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+}  // namespace ui

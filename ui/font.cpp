@@ -1,0 +1,36 @@
+// Application font set-up; see font.h. The layout was drawn for a 12-pixel system font.
+#include "ui/font.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStringList>
+
+namespace ui {
+
+namespace {
+
+constexpr int kPixelSize = 12;
+
+QStringList Families() {
+    QStringList families{QStringLiteral("DejaVu Sans")};
+    for (const char* family : kJapaneseFamilies) {
+        families.append(QString::fromLatin1(family));
+    }
+    return families;
+}
+
+}  // namespace
+
+void ApplyApplicationFont(QApplication& app) {
+    const QStringList families = Families();
+    QFont font = app.font();
+    font.setFamilies(families);
+    font.setPixelSize(kPixelSize);
+    app.setFont(font);
+    // A page that asks for the original's face, or for the Latin face alone, still finds
+    // the Japanese glyphs.
+    QFont::insertSubstitutions(QStringLiteral("System"), families);
+    QFont::insertSubstitutions(families.front(), families.mid(1));
+}
+
+}  // namespace ui

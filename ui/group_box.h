@@ -1,0 +1,22 @@
+// A captioned frame; children are placed inside it at absolute positions measured from its
+// top left corner.
+#pragma once
+
+#include <QGroupBox>
+
+#include "ui/control.h"
+
+namespace ui {
+
+class GroupBox : public Control<QGroupBox> {
+  public:
+    GroupBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
+        : Control(parent, name, geometry) {
+        setTitle(caption);
+    }
+
+    QString Caption() const { return title(); }
+    void SetCaption(const QString& caption) { setTitle(caption); }
+};
+
+}  // namespace ui

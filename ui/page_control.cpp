@@ -1,0 +1,71 @@
+// Page control over QTabWidget; see page_control.h.
+#include "ui/page_control.h"
+
+#include <QTabBar>
+
+namespace ui {
+
+namespace {
+
+// Every tab has the same width, as in the original layout.
+class FixedWidthTabBar : public QTabBar {
+  public:
+    explicit FixedWidthTabBar(QWidget* parent) : QTabBar(parent) {}
+
+  protected:
+    QSize tabSizeHint(int index) const override {
+        return {PageControl::kTabWidth, QTabBar::tabSizeHint(index).height()};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+}  // namespace
+
+TabSheet::TabSheet(const QString& name, const QString& caption) : caption_(caption) {
+    SetName(this, name);
+}
+
+PageControl::PageControl(QWidget* parent, const QString& name, const QRect& geometry)
+    : Control(parent, name, geometry) {
+    setTabBar(new FixedWidthTabBar(this));
+    tabBar()->setExpanding(false);
+    tabBar()->setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+    // Qt moves the current tab by itself when the active tab is hidden; only a switch that
+    // no code of ours asked for is the operator's.
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (!code_change_) {
+            RunHandler(OnChange);
+        }
+    });
+}
+
+TabSheet* PageControl::AddPage(const QString& name, const QString& caption) {
+    CodeChange guard(code_change_);
+    auto* page = new TabSheet(name, caption);
+    addTab(page, caption);
+    pages_.append(page);
+    return page;
+}
+
+TabSheet* PageControl::Page(int index) const {
+    return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;
+}
+
+void PageControl::SetActivePageIndex(int index) {
+    if (index < 0 || index >= pages_.size()) {
+        return;
+    }
+    CodeChange guard(code_change_);
+    setCurrentIndex(index);
+}
+
+void PageControl::SetTabVisible(int index, bool visible) {
+    if (index < 0 || index >= pages_.size()) {
+        return;
+    }
+    CodeChange guard(code_change_);
+    setTabVisible(index, visible);
+}
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+// The page control: a tab widget of tab sheets whose indices are fixed when the pages are
+// added (0 .. n−1), whether their tabs are shown or hidden. OnChange runs only when the
+// operator changes the tab (mouse, keyboard or accessibility action), after the switch;
+// setting the active page from code, or hiding the active tab, never runs it.
+#pragma once
+
+#include <QList>
+#include <QTabWidget>
+
+#include "ui/control.h"
+#include "ui/handler.h"
+
+namespace ui {
+
+// One page; its controls are placed on it at absolute positions.
+class TabSheet : public QWidget {
+  public:
+    TabSheet(const QString& name, const QString& caption);
+
+    QString Caption() const { return caption_; }
+
+  private:
+    QString caption_;
+};
+
+class PageControl : public Control<QTabWidget> {
+  public:
+    static constexpr int kTabWidth = 100;
+
+    PageControl(QWidget* parent, const QString& name, const QRect& geometry);
+
+    // Adds a page at the next index and returns it; the page control owns it.
+    TabSheet* AddPage(const QString& name, const QString& caption);
+    TabSheet* Page(int index) const;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+
+    // −1 when no page is active.
+    int ActivePageIndex() const { return currentIndex(); }
+    void SetActivePageIndex(int index);
+
+    bool TabVisible(int index) const { return isTabVisible(index); }
+    void SetTabVisible(int index, bool visible);
+
+    Handler OnChange;
+
+  private:
+    QList<TabSheet*> pages_;
+    bool code_change_ = false;
+};
+
+}  // namespace ui

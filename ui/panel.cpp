@@ -1,0 +1,42 @@
+// Panel over QFrame; see panel.h.
+#include "ui/panel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ui {
+
+Panel::Panel(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
+    : Control(parent, name, geometry), caption_(caption) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAccessibleName(caption);
+}
+
+void Panel::SetCaption(const QString& caption) {
+    caption_ = caption;
+    setAccessibleName(caption);
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!caption_.isEmpty()) {
+        QPainter painter(this);
+        painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+    }
+}
+
+// The press is taken here so that neither it nor the release reaches the panel underneath.
+void Panel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void Panel::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        RunHandler(OnClick);
+    }
+}
+
+}  // namespace ui

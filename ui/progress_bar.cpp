@@ -1,0 +1,21 @@
+// Progress bar over QProgressBar; see progress_bar.h.
+#include "ui/progress_bar.h"
+
+#include <algorithm>
+
+namespace ui {
+
+ProgressBar::ProgressBar(QWidget* parent, const QString& name, const QRect& geometry, int min,
+                         int max)
+    : Control(parent, name, geometry) {
+    setTextVisible(false);
+    setRange(min, max);
+    setValue(min);
+}
+
+void ProgressBar::SetPosition(int position) {
+    // QProgressBar ignores a value outside its range instead of moving to the end.
+    setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
+}
+
+}  // namespace ui

@@ -1,0 +1,70 @@
+// Dialogs shown with Qt; see qt_dialogs.h.
+#include "ui/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "ui/name.h"
+
+namespace ui {
+
+namespace {
+
+int RunBox(QWidget* parent, const QString& name, QMessageBox::Icon icon, const QString& title,
+           const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    SetName(&box, name);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::Message(const QString& text, const QString& title) {
+    RunBox(parent_, QStringLiteral("MessageBox"), QMessageBox::NoIcon, title, text,
+           QMessageBox::Ok);
+}
+
+void QtDialogs::ErrorBox(const QString& text) {
+    RunBox(parent_, QStringLiteral("ErrorBox"), QMessageBox::Critical,
+           QString::fromUtf16(kApplicationTitle), ErrorBoxText(text), QMessageBox::Ok);
+}
+
+bool QtDialogs::Confirm(const QString& text, const QString& title) {
+    return RunBox(parent_, QStringLiteral("ConfirmBox"), QMessageBox::Question, title, text,
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtDialogs::OpenFile(const QString& filter, const QString& file_name) {
+    return RunFileDialog(false, filter, file_name);
+}
+
+QString QtDialogs::SaveFile(const QString& filter, const QString& file_name) {
+    return RunFileDialog(true, filter, file_name);
+}
+
+QString QtDialogs::RunFileDialog(bool save, const QString& filter, const QString& file_name) {
+    QFileDialog dialog(parent_);
+    SetName(&dialog, save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The program asks its own overwrite question after the dialog; one question is enough.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt's own dialog is used everywhere, so the program behaves alike on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QtFileFilter(filter));
+    const QFileInfo start(file_name);
+    if (!file_name.isEmpty()) {
+        if (start.path() != QStringLiteral(".")) {
+            dialog.setDirectory(start.absolutePath());
+        }
+        dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace ui

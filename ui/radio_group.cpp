@@ -1,0 +1,90 @@
+// Radio group over QGroupBox and QRadioButton; see radio_group.h.
+#include "ui/radio_group.h"
+
+#include <QFontMetrics>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace ui {
+
+RadioGroup::RadioGroup(QWidget* parent, const QString& name, const QRect& geometry,
+                       const QString& caption, const QStringList& items, int item_index)
+    : Control(parent, name, geometry) {
+    setTitle(caption);
+    SetItems(items);
+    SetItemIndex(item_index);
+}
+
+void RadioGroup::SetItems(const QStringList& items) {
+    CodeChange guard(code_change_);
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    items_ = items;
+    item_index_ = -1;
+    for (int i = 0; i < items_.size(); ++i) {
+        auto* button = new QRadioButton(items_[i], this);
+        SetName(button, objectName() + QLatin1Char('.') + QString::number(i));
+        button->setAccessibleName(items_[i]);
+        connect(button, &QRadioButton::toggled, this,
+                [this, i](bool checked) { ButtonToggled(i, checked); });
+        button->show();
+        buttons_.append(button);
+    }
+    PlaceButtons();
+}
+
+void RadioGroup::SetItemIndex(int index) {
+    index = std::clamp(index, -1, static_cast<int>(buttons_.size()) - 1);
+    if (index == item_index_) {
+        return;
+    }
+    {
+        CodeChange guard(code_change_);
+        if (index < 0) {
+            // Auto-exclusive buttons refuse to be unchecked while exclusive.
+            QRadioButton* checked = buttons_[item_index_];
+            checked->setAutoExclusive(false);
+            checked->setChecked(false);
+            checked->setAutoExclusive(true);
+        } else {
+            buttons_[index]->setChecked(true);
+        }
+        item_index_ = index;
+    }
+    if (index >= 0) {
+        CallHandler(OnClick);
+    }
+}
+
+QRadioButton* RadioGroup::Button(int index) const {
+    return index >= 0 && index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    PlaceButtons();
+}
+
+// Items share the height under the caption evenly, as in the original layout.
+void RadioGroup::PlaceButtons() {
+    if (buttons_.isEmpty()) {
+        return;
+    }
+    const int top = QFontMetrics(font()).height();
+    const int left = 8;
+    const int row = std::max(1, static_cast<int>((height() - top - 2) / buttons_.size()));
+    for (int i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setGeometry(left, top + i * row, std::max(1, width() - left - 4), row);
+    }
+}
+
+void RadioGroup::ButtonToggled(int index, bool checked) {
+    if (!checked || code_change_ || index == item_index_) {
+        return;
+    }
+    item_index_ = index;
+    RunHandler(OnClick);
+}
+
+}  // namespace ui

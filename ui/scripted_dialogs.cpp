@@ -1,0 +1,119 @@
+// Recording, answering and holding dialogs for tests; see scripted_dialogs.h.
+#include "ui/scripted_dialogs.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+constexpr int kHoldLimitMs = 60000;
+
+}  // namespace
+
+void ScriptedDialogs::Message(const QString& text, const QString& title) {
+    Record(Kind::Message, text, title, {});
+    MaybeHold();
+}
+
+void ScriptedDialogs::ErrorBox(const QString& text) {
+    Record(Kind::ErrorBox, ErrorBoxText(text), QString::fromUtf16(kApplicationTitle), {});
+    MaybeHold();
+}
+
+bool ScriptedDialogs::Confirm(const QString& text, const QString& title) {
+    const bool answer = confirm_answers_.isEmpty() ? default_confirm_ : confirm_answers_.dequeue();
+    Record(Kind::Confirm, text, title, answer ? QStringLiteral("Yes") : QStringLiteral("No"));
+    MaybeHold();
+    return answer;
+}
+
+QString ScriptedDialogs::OpenFile(const QString& filter, const QString& file_name) {
+    const QString answer = file_answers_.isEmpty() ? default_file_name_ : file_answers_.dequeue();
+    Record(Kind::OpenFile, file_name, filter, answer);
+    MaybeHold();
+    return answer;
+}
+
+QString ScriptedDialogs::SaveFile(const QString& filter, const QString& file_name) {
+    const QString answer = file_answers_.isEmpty() ? default_file_name_ : file_answers_.dequeue();
+    Record(Kind::SaveFile, file_name, filter, answer);
+    MaybeHold();
+    return answer;
+}
+
+void ScriptedDialogs::HoldNextBox(std::function<void()> while_open) {
+    hold_next_ = true;
+    while_open_ = std::move(while_open);
+}
+
+void ScriptedDialogs::Release() {
+    hold_next_ = false;
+    if (open_loop_ != nullptr) {
+        open_loop_->quit();
+    }
+}
+
+bool ScriptedDialogs::WhileNextBoxOpen(const std::function<void()>& while_open, int timeout_ms) {
+    const int closed_before = boxes_closed_;
+    HoldNextBox([this, while_open] {
+        if (while_open) {
+            while_open();
+        }
+        Release();
+    });
+    QEventLoop wait;
+    QEventLoop* outer = std::exchange(waiting_, &wait);
+    QTimer::singleShot(timeout_ms, &wait, [&] {
+        // A box open now closes by itself once while_open is done; only a box that never
+        // opened times out.
+        if (open_loop_ == nullptr) {
+            wait.quit();
+        }
+    });
+    if (boxes_closed_ == closed_before) {
+        wait.exec();
+    }
+    waiting_ = outer;
+    if (boxes_closed_ == closed_before) {
+        hold_next_ = false;
+        while_open_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ScriptedDialogs::Record(Kind kind, const QString& text, const QString& title,
+                             const QString& answer) {
+    calls_.append({kind, text, title, answer});
+}
+
+// A held box spins its own loop, like QMessageBox::exec, until released.
+void ScriptedDialogs::MaybeHold() {
+    if (!hold_next_) {
+        return;
+    }
+    hold_next_ = false;
+    QEventLoop loop;
+    QEventLoop* outer = std::exchange(open_loop_, &loop);
+    if (auto while_open = std::exchange(while_open_, nullptr)) {
+        QTimer::singleShot(0, &loop, while_open);
+    }
+    QTimer::singleShot(kHoldLimitMs, &loop, [&loop] {
+        qWarning("A held box was never released; releasing it now");
+        loop.quit();
+    });
+    loop.exec();
+    open_loop_ = outer;
+    ++boxes_closed_;
+    if (waiting_ != nullptr) {
+        // Ends the wait once the handler that showed the box has returned to the event loop.
+        waiting_->quit();
+    }
+}
+
+}  // namespace ui
