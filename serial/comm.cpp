@@ -1,1 +1,225 @@
+// TComm: opening, configuring and closing the port, block transfers, and the notifications
+// the watcher thread raises. The driver calls themselves are in comm_posix.cpp.
 #include "serial/comm.h"
+
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+
+#include "serial/comm_posix.h"
+#include "serial/comm_watch.h"
+#include "serial/notification_queue.h"
+
+namespace serial {
+
+namespace {
+
+constexpr auto kTransferTimeout = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+TComm::TComm(EventThread* event_thread)
+    : event_thread_(event_thread),
+      queue_(std::make_shared<NotificationQueue>(event_thread,
+                                                 [this](const Notification& n) { Dispatch(n); })) {}
+
+TComm::~TComm() {
+    Close();
+    queue_->Detach();
+}
+
+std::string TComm::DevicePath(std::uint8_t port) {
+    const std::string variable = "CAMADJ_COM" + std::to_string(port);
+    if (const char* path = std::getenv(variable.c_str()); path != nullptr && *path != '\0') {
+        return path;
+    }
+    return "/dev/ttyS" + std::to_string(static_cast<int>(port) - 1);
+}
+
+void TComm::SetBaudRate(std::int32_t rate) {
+    baud_rate_ = rate;
+    if (IsOpen())
+        ApplyRate();
+}
+
+void TComm::SetParityBits(TCommParityBits parity) {
+    parity_ = parity;
+    if (IsOpen())
+        posix::ApplyParity(fd_, parity_);
+}
+
+void TComm::SetByteSize(TCommByteSize size) {
+    byte_size_ = size;
+    if (IsOpen())
+        posix::ApplyByteSize(fd_, byte_size_);
+}
+
+void TComm::SetStopBits(TCommStopBits bits) {
+    stop_bits_ = bits;
+    if (IsOpen())
+        posix::ApplyStopBits(fd_, stop_bits_);
+}
+
+void TComm::SetFlowControls(TCommFlowControls flow) {
+    flow_ = flow;
+    if (IsOpen())
+        posix::ApplyFlowControl(fd_, flow_);
+}
+
+void TComm::SetReceiveNotifySize(std::int32_t size) {
+    receive_notify_ = size;
+    if (IsOpen())
+        ApplyNotifySizes();
+}
+
+void TComm::SetSendNotifySize(std::int32_t size) {
+    send_notify_ = size;
+    if (IsOpen())
+        ApplyNotifySizes();
+}
+
+void TComm::SetEventMask(TCommEventMask mask) {
+    event_mask_ = mask;
+    // The watcher's received-character flag stays: the Windows driver would drop it here and
+    // end the watcher's wait, and the owner would hear of no received byte again.
+    if (IsOpen())
+        driver_mask_ = static_cast<std::uint16_t>(mask.bits() | (watch_ ? kFlagRxchar : 0));
+}
+
+bool TComm::DsrState() const {
+    return IsOpen() && posix::Dsr(fd_);
+}
+
+bool TComm::WatcherRunning() const {
+    return watch_ && watch_->Running();
+}
+
+void TComm::ApplyRate() {
+    posix::ApplyRate(fd_, baud_rate_ == -1 ? static_cast<std::int64_t>(baud_user_) : baud_rate_);
+}
+
+void TComm::ApplyNotifySizes() {
+    xoff_limit_ = static_cast<std::uint16_t>(in_queue_ - receive_notify_);
+    xon_limit_ = static_cast<std::uint16_t>(send_notify_);
+}
+
+void TComm::Open() {
+    if (IsOpen())
+        return;
+    const int fd = posix::OpenExclusive(DevicePath(port_));
+    if (fd < 0)
+        throw ECommOpenError(-1);
+    fd_ = fd;
+    posix::Purge(fd_);
+    posix::MakeRaw(fd_);
+    ApplyRate();
+    posix::ApplyByteSize(fd_, byte_size_);
+    posix::ApplyParity(fd_, parity_);
+    posix::ApplyStopBits(fd_, stop_bits_);
+    posix::ApplyFlowControl(fd_, flow_);
+    ApplyNotifySizes();
+    driver_mask_ = event_mask_.bits();
+    try {
+        watch_ = std::make_unique<TCommWatch>(*this, fd_, queue_, queue_->Generation());
+    } catch (const std::exception&) {
+        driver_mask_ = 0;
+        posix::CloseExclusive(fd_);
+        fd_ = -1;
+        throw ECommOpenError(-1);
+    }
+    posix::SetDtr(fd_, true);
+}
+
+void TComm::Close() {
+    if (!IsOpen())
+        return;
+    driver_mask_ = 0;
+    // Notifications not yet handled belong to this opening and are dropped, also those the
+    // watcher posts before it has ended.
+    queue_->NewGeneration();
+    if (watch_) {
+        watch_->Stop();
+        watch_.reset();
+    }
+    posix::SetDtr(fd_, false);
+    posix::Purge(fd_);
+    posix::CloseExclusive(fd_);
+    fd_ = -1;
+}
+
+void TComm::Write(const void* buffer, std::uint32_t count) {
+    if (!IsOpen())
+        throw ECommError(kNotStartedText);
+    if (count > out_queue_)
+        throw ECommError(kTooLongText);
+    const posix::IoOutcome outcome =
+        posix::WriteBlock(fd_, buffer, count, out_queue_, posix::Clock::now() + kTransferTimeout);
+    if (outcome.result == posix::IoResult::kStartFailed)
+        throw ECommReadWriteError(outcome.error);
+    if (watch_ && (driver_mask_.load() & kFlagTxempty))
+        watch_->OutputWritten();
+}
+
+void TComm::Read(void* buffer, std::uint32_t count) {
+    if (!IsOpen())
+        throw ECommError(kNotStartedText);
+    const posix::IoOutcome outcome =
+        posix::ReadBlock(fd_, buffer, count, posix::Clock::now() + kTransferTimeout);
+    if (outcome.result == posix::IoResult::kStartFailed)
+        throw ECommReadWriteError(outcome.error);
+}
+
+void TComm::NotifyEvent(TCommEventMask mask) {
+    if (!IsOpen() || !OnCommEvent)
+        return;
+    OnCommEvent(*this, mask);
+}
+
+void TComm::NotifyReceive() {
+    if (!IsOpen() || !OnCommReceive)
+        return;
+    // Counted here, on the delivering thread, right before the handler reads that many.
+    const std::size_t waiting = posix::InputQueueCount(fd_);
+    if (waiting >= 1)
+        OnCommReceive(*this, static_cast<std::uint16_t>(waiting));
+}
+
+void TComm::NotifyTransmit() {
+    if (!IsOpen() || !OnCommTransmit)
+        return;
+    OnCommTransmit(*this, static_cast<std::uint16_t>(posix::OutputQueueCount(fd_)));
+}
+
+void TComm::Dispatch(const Notification& n) {
+    try {
+        switch (n.kind) {
+            case NotificationKind::kReceive:
+                NotifyReceive();
+                break;
+            case NotificationKind::kTransmit:
+                NotifyTransmit();
+                break;
+            case NotificationKind::kEvent:
+                NotifyEvent(TCommEventMask::FromBits(n.event_bits));
+                break;
+            case NotificationKind::kNone:
+                break;
+        }
+    } catch (const std::exception& e) {
+        ReportHandlerException(e);
+    } catch (...) {
+        ReportHandlerException(std::runtime_error("Unknown exception"));
+    }
+}
+
+void TComm::ReportHandlerException(const std::exception& e) {
+    if (!OnHandlerException)
+        return;
+    // The error box must not take the watcher down either.
+    try {
+        OnHandlerException(e);
+    } catch (...) {
+    }
+}
+
+}  // namespace serial

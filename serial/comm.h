@@ -15,9 +15,10 @@ namespace serial {
 
 class TCommWatch;
 class NotificationQueue;
+struct Notification;
 
 class TComm {
-public:
+  public:
     // Notifications are handed to `event_thread`; without one they run on the watcher
     // thread itself (for tools without an event loop).
     explicit TComm(EventThread* event_thread = nullptr);
@@ -64,6 +65,8 @@ public:
     void Write(const void* buffer, std::uint32_t count);
     void Read(void* buffer, std::uint32_t count);
     bool IsOpen() const { return fd_ >= 0; }
+    // False once the watcher has ended: the port is closed, or it hung up while open.
+    bool WatcherRunning() const;
 
     // The device path "COM" + number stands for: $CAMADJ_COM<n>, else /dev/ttyS<n-1>.
     static std::string DevicePath(std::uint8_t port);
@@ -74,16 +77,20 @@ public:
     std::uint16_t XonLimit() const { return xon_limit_; }
     std::uint16_t DriverEventMask() const { return driver_mask_.load(); }
 
-protected:
+  protected:
     // The notifications the watcher raises; they run on the event thread.
     virtual void NotifyEvent(TCommEventMask mask);
     virtual void NotifyReceive();
     virtual void NotifyTransmit();
 
-private:
+  private:
     friend class TCommWatch;
-    void ApplyLineSettings();
-    void ApplyFlowControl();
+    void ApplyRate();
+    void ApplyNotifySizes();
+    // Runs one notification on the delivering thread; a handler's exception goes to
+    // OnHandlerException.
+    void Dispatch(const Notification& n);
+    void ReportHandlerException(const std::exception& e);
 
     std::uint8_t port_ = 1;
     std::int32_t baud_rate_ = 9600;

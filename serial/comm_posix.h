@@ -1,0 +1,65 @@
+// The termios back end of TComm: each driver operation of the component carried out with
+// POSIX and Linux calls. Nothing here throws; the component decides what a failure means.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial/comm_types.h"
+
+namespace serial::posix {
+
+using Clock = std::chrono::steady_clock;
+
+// Opens a tty for reading and writing, non-blocking, refused when another process or
+// component holds it; -1 when it cannot be had (nothing is left open then).
+int OpenExclusive(const std::string& path);
+// Undoes OpenExclusive: gives up exclusive use and closes the descriptor.
+void CloseExclusive(int fd);
+
+void Purge(int fd);
+void MakeRaw(int fd);
+// `rate` as the driver's block holds it: not a positive rate means the driver keeps its own.
+void ApplyRate(int fd, std::int64_t rate);
+void ApplyByteSize(int fd, TCommByteSize size);
+void ApplyParity(int fd, TCommParityBits parity);
+void ApplyStopBits(int fd, TCommStopBits bits);
+void ApplyFlowControl(int fd, TCommFlowControls flow);
+
+void SetDtr(int fd, bool on);
+bool Dsr(int fd);
+std::size_t InputQueueCount(int fd);
+std::size_t OutputQueueCount(int fd);
+
+// What the driver has counted since the port was opened; `valid` false where it keeps no
+// counters (a pseudo-terminal).
+struct LineCounters {
+    bool valid = false;
+    std::uint64_t line_errors = 0;  // framing, overrun, parity, buffer overrun
+    std::uint64_t breaks = 0;
+    std::uint64_t cts = 0, dsr = 0, dcd = 0, ring = 0;
+};
+LineCounters ReadLineCounters(int fd);
+// The modem-status bits (TIOCM_*); false where the driver has no modem lines.
+bool ReadModemLines(int fd, int& lines);
+
+enum class IoResult {
+    kDone,         // all bytes moved
+    kTimedOut,     // the deadline passed first
+    kStartFailed,  // the first transfer call failed; `error` holds errno
+    kWaitFailed,   // a later call failed
+};
+struct IoOutcome {
+    IoResult result;
+    int error = 0;
+};
+
+// Writes `count` bytes once `queue_size` minus the driver's output queue leaves room for them.
+IoOutcome WriteBlock(int fd, const void* buffer, std::size_t count, std::size_t queue_size,
+                     Clock::time_point deadline);
+// Reads until `count` bytes arrived or the deadline passed.
+IoOutcome ReadBlock(int fd, void* buffer, std::size_t count, Clock::time_point deadline);
+
+}  // namespace serial::posix
