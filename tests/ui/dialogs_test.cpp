@@ -1,0 +1,155 @@
+// Dialogs: the standard error box's full-stop rule (in the text Qt shows and in the scripted
+// record), the filter conversion, the scripted answers, and a held box that keeps its caller
+// waiting while the event loop goes on.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ui/qt_dialogs.h"
+#include "ui/scripted_dialogs.h"
+
+namespace {
+
+using Kind = ui::ScriptedDialogs::Kind;
+
+struct FullStopCase {
+    const char16_t* message;
+    const char16_t* shown;
+};
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterSortingAfterTheDot) {
+    const FullStopCase cases[] = {
+        {u"オープンエラー ErrorCode = -1", u"オープンエラー ErrorCode = -1."},
+        {u"File not found", u"File not found."},
+        {u"Disk full.", u"Disk full."},  // '.' itself
+        {u"Busy ", u"Busy "},            // a blank sorts before '.'
+        {u"rate -", u"rate -"},          // so does '-'
+        {u"value /", u"value /."},       // '/' sorts after '.'
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        const QString message = QString::fromUtf16(c.message);
+        EXPECT_EQ(ui::ErrorBoxText(message), QString::fromUtf16(c.shown)) << message.toStdString();
+    }
+}
+
+TEST(QtFileFilter, TurnsDescriptionPatternPairsIntoQtFilters) {
+    EXPECT_EQ(ui::QtFileFilter(QStringLiteral("データ(*.dat)|*.dat|すべてのファイル|*.*")),
+              QStringLiteral("データ(*.dat) (*.dat);;すべてのファイル (*.*)"));
+    EXPECT_EQ(ui::QtFileFilter("Text|*.txt;*.log"), "Text (*.txt *.log)");
+    EXPECT_EQ(ui::QtFileFilter("odd"), "");
+}
+
+// What the box QtDialogs showed.
+struct ShownBox {
+    QString name, title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+TEST(QtDialogsTest, ErrorBoxShowsTheStandardTitleIconAndText) {
+    ui::QtDialogs dialogs(nullptr);
+    ShownBox shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = {box->objectName(), box->windowTitle(), box->text(), box->icon(),
+                 static_cast<int>(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.ErrorBox(QStringLiteral("オープンエラー ErrorCode = -1"));
+    EXPECT_EQ(shown.name, "ErrorBox");
+    EXPECT_EQ(shown.title, "Camera Adjust");
+    EXPECT_EQ(shown.text, QStringLiteral("オープンエラー ErrorCode = -1."));
+    EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.buttons, 1);
+}
+
+TEST(QtDialogsTest, ConfirmAnswersTheButtonPressed) {
+    ui::QtDialogs dialogs(nullptr);
+    for (auto [press, expected] : {std::pair{QMessageBox::Yes, true}, {QMessageBox::No, false}}) {
+        QTimer::singleShot(0, [press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Confirm");
+            EXPECT_EQ(box->buttons().size(), 2);
+            box->button(press)->click();
+        });
+        EXPECT_EQ(dialogs.Confirm("Do you really want to over write a.dat?", "Confirm"), expected);
+    }
+}
+
+TEST(ScriptedDialogsTest, RecordsEveryCallAndAnswersFromItsQueues) {
+    ui::ScriptedDialogs dialogs;
+    dialogs.QueueConfirm(false);
+    dialogs.QueueFileName("/tmp/a.dat");
+    dialogs.Message(" Error ", "ERR");
+    dialogs.ErrorBox(QStringLiteral("オープンエラー ErrorCode = -1"));
+    EXPECT_FALSE(dialogs.Confirm("Do you really want to over write a.dat?", "Confirm"));
+    EXPECT_TRUE(dialogs.Confirm("again?", "Confirm"));  // the default once the queue is empty
+    EXPECT_EQ(dialogs.SaveFile("データ(*.dat)|*.dat", "*.dat"), "/tmp/a.dat");
+    EXPECT_EQ(dialogs.OpenFile("データ(*.dat)|*.dat", "*.dat"), "");  // cancelled
+
+    const auto& calls = dialogs.Calls();
+    ASSERT_EQ(calls.size(), 6);
+    EXPECT_EQ(calls[0].kind, Kind::Message);
+    EXPECT_EQ(calls[0].text, " Error ");
+    EXPECT_EQ(calls[0].title, "ERR");
+    EXPECT_EQ(calls[1].kind, Kind::ErrorBox);
+    EXPECT_EQ(calls[1].text, QStringLiteral("オープンエラー ErrorCode = -1."));
+    EXPECT_EQ(calls[1].title, "Camera Adjust");
+    EXPECT_EQ(calls[2].answer, "No");
+    EXPECT_EQ(calls[3].answer, "Yes");
+    EXPECT_EQ(calls[4].kind, Kind::SaveFile);
+    EXPECT_EQ(calls[4].text, "*.dat");
+    EXPECT_EQ(calls[4].title, "データ(*.dat)|*.dat");
+    EXPECT_EQ(calls[5].kind, Kind::OpenFile);
+}
+
+// While a held box is open, work queued to the event loop runs (as under a real modal box),
+// and the handler that showed the box resumes only after the release.
+TEST(ScriptedDialogsTest, HeldBoxSpinsANestedLoopUntilReleased) {
+    ui::ScriptedDialogs dialogs;
+    QStringList events;
+    bool queued_ran_while_open = false;
+    dialogs.HoldNextBox([&] {
+        events.append("box open");
+        QTimer::singleShot(0, [&] {
+            queued_ran_while_open = dialogs.BoxOpen();
+            events.append("queued work");
+            dialogs.Release();
+        });
+    });
+    dialogs.Message(" Error ", "ERR");
+    events.append("handler resumed");
+    EXPECT_TRUE(queued_ran_while_open);
+    EXPECT_FALSE(dialogs.BoxOpen());
+    EXPECT_EQ(events, (QStringList{"box open", "queued work", "handler resumed"}));
+
+    dialogs.Message("next", "not held");  // the hold was for one box only
+    EXPECT_EQ(dialogs.Calls().size(), 2);
+}
+
+TEST(ScriptedDialogsTest, WhileNextBoxOpenWaitsForABoxShownByLaterWork) {
+    ui::ScriptedDialogs dialogs;
+    QStringList events;
+    QTimer::singleShot(5, [&] {
+        events.append("handler starts");
+        dialogs.ErrorBox("port closed");
+        events.append("handler ends");
+    });
+    const bool opened = dialogs.WhileNextBoxOpen(
+        [&] { events.append(dialogs.BoxOpen() ? "looked while open" : "not open"); });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(events, (QStringList{"handler starts", "looked while open", "handler ends"}));
+
+    EXPECT_FALSE(dialogs.WhileNextBoxOpen([] {}, 20));  // no box comes
+    dialogs.Message("not held", "");
+    EXPECT_FALSE(dialogs.BoxOpen());
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The controls whose value code and operator both set: the handler runs once for each
+// actual change, never for a value set again, and the operator's input is limited as the
+// program expects (track bar range, edit box length).
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit_box.h"
+#include "ui/handler.h"
+#include "ui/track_bar.h"
+
+namespace {
+
+class ValueControls : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget window;
+};
+
+TEST_F(ValueControls, TrackBarRunsOnChangeOncePerActualChangeAndClamps) {
+    ui::TrackBar bar(&window, "Bar_bright", {8, 16, 150, 30}, 0, 8);
+    int changes = 0;
+    int seen = -1;
+    bar.OnChange = [&] {
+        ++changes;
+        seen = bar.Position();
+    };
+
+    bar.SetPosition(3);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(seen, 3);  // the handler sees the new position
+    bar.SetPosition(3);
+    EXPECT_EQ(changes, 1);
+
+    bar.SetPosition(200);  // a larger value shows as the maximum
+    EXPECT_EQ(bar.Position(), 8);
+    EXPECT_EQ(changes, 2);
+    bar.SetPosition(9);  // still 8: no change
+    EXPECT_EQ(changes, 2);
+    bar.SetPosition(-5);
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(ValueControls, TrackBarRangeChangeThatMovesThePositionIsAChange) {
+    ui::TrackBar bar(&window, "Bar_phase", {0, 0, 200, 30}, 0, 524);
+    bar.SetPosition(300);
+    int changes = 0;
+    bar.OnChange = [&] { ++changes; };
+
+    bar.SetMax(1000);  // position stays 300
+    EXPECT_EQ(changes, 0);
+    bar.SetMax(268);
+    EXPECT_EQ(bar.Position(), 268);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ValueControls, TrackBarOperatorKeyRunsOnChange) {
+    ui::TrackBar bar(&window, "Bar_zoom", {0, 0, 150, 30}, 0, 8);
+    int changes = 0;
+    bar.OnChange = [&] { ++changes; };
+    QTest::keyClick(&bar, Qt::Key_Right);
+    EXPECT_EQ(bar.Position(), 1);
+    EXPECT_EQ(changes, 1);
+    QTest::keyClick(&bar, Qt::Key_Left);
+    QTest::keyClick(&bar, Qt::Key_Left);  // already at the minimum
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ValueControls, CheckBoxRunsOnClickOnActualChangeByCodeOrOperator) {
+    ui::CheckBox box(&window, "atw_chk", {0, 0, 80, 20}, "ATW");
+    int clicks = 0;
+    bool seen = false;
+    box.OnClick = [&] {
+        ++clicks;
+        seen = box.Checked();
+    };
+    box.SetChecked(false);
+    EXPECT_EQ(clicks, 0);
+    box.SetChecked(true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(seen);
+    box.SetChecked(true);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
+    EXPECT_FALSE(box.Checked());
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ValueControls, EditBoxRunsOnChangeForEachActualChangeTypedOrSet) {
+    ui::EditBox edit(&window, "DspData", {0, 0, 60, 24}, "Data");
+    QStringList seen;
+    edit.OnChange = [&] { seen.append(edit.Text()); };
+
+    edit.SetText("Data");
+    EXPECT_TRUE(seen.isEmpty());
+    edit.SetText("12");
+    QTest::keyClicks(&edit, "AB");
+    EXPECT_EQ(seen, (QStringList{"12", "12A", "12AB"}));
+}
+
+TEST_F(ValueControls, EditBoxMaxLengthLimitsTypingButNotTextSetByCode) {
+    ui::EditBox edit(&window, "eepadr", {0, 0, 60, 24}, "");
+    edit.SetMaxLength(4);
+    int changes = 0;
+    edit.OnChange = [&] { ++changes; };
+
+    QTest::keyClicks(&edit, "12345");
+    EXPECT_EQ(edit.Text(), "1234");
+    EXPECT_EQ(changes, 4);
+
+    edit.SetText("SendBuffer");  // a program text is kept whole
+    EXPECT_EQ(edit.Text(), "SendBuffer");
+
+    edit.SetMaxLength(0);
+    edit.SetText("");
+    QTest::keyClicks(&edit, "123456");
+    EXPECT_EQ(edit.Text(), "123456");
+}
+
+TEST_F(ValueControls, EditBoxPasswordCharacterMasksTheTextOnly) {
+    ui::EditBox edit(&window, "password", {296, 8, 33, 24}, "****");
+    edit.SetPasswordChar(QLatin1Char('*'));
+    edit.SelectAllAndFocus();
+    QTest::keyClicks(&edit, "qzkw");  // the selected mask is replaced
+    EXPECT_EQ(edit.Text(), "qzkw");
+    EXPECT_EQ(edit.displayText(), "****");
+}
+
+TEST_F(ValueControls, ComboBoxStartsWithNothingSelectedAndRunsOnChangeForTheOperatorOnly) {
+    ui::ComboBox list(&window, "DspAdr", {0, 0, 200, 24}, {"00 dummy", "01 DSP FRONT,Y-IN"});
+    int changes = 0;
+    list.OnChange = [&] { ++changes; };
+    EXPECT_EQ(list.ItemIndex(), -1);
+
+    list.SetItemIndex(1);
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(changes, 0);
+    list.SetItemIndex(7);
+    EXPECT_EQ(list.ItemIndex(), -1);
+
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_EQ(list.Text(), "00 dummy");
+    EXPECT_EQ(changes, 1);
+}
+
+// An exception from a handler the operator started ends at the reporter (the program shows
+// it and goes on); one from a handler that code started goes back to that code.
+TEST_F(ValueControls, HandlerExceptionsReachTheReporterOnlyFromTheEventLoop) {
+    QStringList reported;
+    ui::SetExceptionReporter([&](const QString& message) { reported.append(message); });
+    ui::TrackBar bar(&window, "Bar_tint", {0, 0, 150, 30}, 0, 8);
+    bar.OnChange = [] { throw std::runtime_error("port closed"); };
+
+    EXPECT_THROW(bar.SetPosition(2), std::runtime_error);
+    EXPECT_TRUE(reported.isEmpty());
+
+    QTest::keyClick(&bar, Qt::Key_Right);
+    EXPECT_EQ(reported, QStringList{"port closed"});
+    EXPECT_EQ(bar.Position(), 3);
+    ui::SetExceptionReporter(nullptr);
+}
+
+}  // namespace
