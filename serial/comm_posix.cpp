@@ -99,17 +99,73 @@ void Purge(int fd) {
     tcflush(fd, TCIOFLUSH);
 }
 
+void SetRaw(termios& t) {
+    t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY |
+                   IUCLC | IMAXBEL);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag |= CREAD | CLOCAL;
+    // One byte makes the port readable, so the watcher hears every arrival.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+// Where Linux has no counterpart of a driver setting, the component keeps the property's
+// value and applies what the platform can: 4 data bits leave the data bits as they were (the
+// Windows drivers refuse them too); 1.5 stop bits become CSTOPB, which a UART sends as 1.5 stop
+// bits with 5 data bits and as 2 otherwise; the DTR/DSR handshake has no termios flag, so DTR
+// is simply held on; the XON/XOFF limits are fixed inside the kernel, so XoffLimit()/XonLimit()
+// are computed values only; a pseudo-terminal has no modem lines and refuses their ioctls.
+void SetByteSize(termios& t, TCommByteSize size) {
+    static constexpr tcflag_t kSizes[] = {0, CS5, CS6, CS7, CS8};
+    if (size == cbs4 || size > cbs8)
+        return;
+    t.c_cflag = (t.c_cflag & ~CSIZE) | kSizes[size];
+}
+
+void SetParity(termios& t, TCommParityBits parity) {
+    t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+    switch (parity) {
+        case cpbNone:
+            break;
+        case cpbOdd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case cpbEven:
+            t.c_cflag |= PARENB;
+            break;
+        case cpbMark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case cpbSpace:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+}
+
+void SetStopBits(termios& t, TCommStopBits bits) {
+    if (bits == csb1) {
+        t.c_cflag &= ~CSTOPB;
+    } else {
+        t.c_cflag |= CSTOPB;
+    }
+}
+
+void SetFlowControl(termios& t, TCommFlowControls flow) {
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (flow.Has(cfcRtsCts))
+        t.c_cflag |= CRTSCTS;
+    if (flow.Has(cfcXonXoff))
+        t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    // The driver checks parity on input whatever the parity setting says.
+    t.c_iflag |= INPCK;
+}
+
 void MakeRaw(int fd) {
-    ModifyTermios(fd, [](termios& t) {
-        t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY |
-                       IUCLC | IMAXBEL);
-        t.c_oflag &= ~OPOST;
-        t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-        t.c_cflag |= CREAD | CLOCAL;
-        // One byte makes the port readable, so the watcher hears every arrival.
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-    });
+    ModifyTermios(fd, [](termios& t) { SetRaw(t); });
 }
 
 void ApplyRate(int fd, std::int64_t rate) {
@@ -127,64 +183,20 @@ void ApplyRate(int fd, std::int64_t rate) {
     });
 }
 
-// Where Linux has no counterpart of a driver setting, the component keeps the property's
-// value and applies what the platform can: 4 data bits leave the data bits as they were (the
-// Windows drivers refuse them too); 1.5 stop bits become CSTOPB, which a UART sends as 1.5 stop
-// bits with 5 data bits and as 2 otherwise; the DTR/DSR handshake has no termios flag, so DTR
-// is simply held on; the XON/XOFF limits are fixed inside the kernel, so XoffLimit()/XonLimit()
-// are computed values only; a pseudo-terminal has no modem lines and refuses their ioctls.
 void ApplyByteSize(int fd, TCommByteSize size) {
-    static constexpr tcflag_t kSizes[] = {0, CS5, CS6, CS7, CS8};
-    if (size == cbs4 || size > cbs8)
-        return;
-    ModifyTermios(fd, [size](termios& t) { t.c_cflag = (t.c_cflag & ~CSIZE) | kSizes[size]; });
+    ModifyTermios(fd, [size](termios& t) { SetByteSize(t, size); });
 }
 
 void ApplyParity(int fd, TCommParityBits parity) {
-    ModifyTermios(fd, [parity](termios& t) {
-        t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-        switch (parity) {
-            case cpbNone:
-                break;
-            case cpbOdd:
-                t.c_cflag |= PARENB | PARODD;
-                break;
-            case cpbEven:
-                t.c_cflag |= PARENB;
-                break;
-            case cpbMark:
-                t.c_cflag |= PARENB | CMSPAR | PARODD;
-                break;
-            case cpbSpace:
-                t.c_cflag |= PARENB | CMSPAR;
-                break;
-        }
-    });
+    ModifyTermios(fd, [parity](termios& t) { SetParity(t, parity); });
 }
 
 void ApplyStopBits(int fd, TCommStopBits bits) {
-    ModifyTermios(fd, [bits](termios& t) {
-        if (bits == csb1) {
-            t.c_cflag &= ~CSTOPB;
-        } else {
-            t.c_cflag |= CSTOPB;
-        }
-    });
+    ModifyTermios(fd, [bits](termios& t) { SetStopBits(t, bits); });
 }
 
 void ApplyFlowControl(int fd, TCommFlowControls flow) {
-    ModifyTermios(fd, [flow](termios& t) {
-        t.c_cflag &= ~CRTSCTS;
-        t.c_iflag &= ~(IXON | IXOFF | IXANY);
-        if (flow.Has(cfcRtsCts))
-            t.c_cflag |= CRTSCTS;
-        if (flow.Has(cfcXonXoff))
-            t.c_iflag |= IXON | IXOFF;
-        t.c_cc[VSTART] = 0x11;
-        t.c_cc[VSTOP] = 0x13;
-        // The driver checks parity on input whatever the parity setting says.
-        t.c_iflag |= INPCK;
-    });
+    ModifyTermios(fd, [flow](termios& t) { SetFlowControl(t, flow); });
     // Without the RTS/CTS handshake RTS is held on; with it the kernel drives RTS itself.
     if (!flow.Has(cfcRtsCts))
         SetModemBit(fd, TIOCM_RTS, true);

@@ -2,6 +2,8 @@
 // POSIX and Linux calls. Nothing here throws; the component decides what a failure means.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,13 @@ using Clock = std::chrono::steady_clock;
 int OpenExclusive(const std::string& path);
 // Undoes OpenExclusive: gives up exclusive use and closes the descriptor.
 void CloseExclusive(int fd);
+
+// The termios side of the line properties, as the Apply functions below write them.
+void SetRaw(termios& t);
+void SetByteSize(termios& t, TCommByteSize size);
+void SetParity(termios& t, TCommParityBits parity);
+void SetStopBits(termios& t, TCommStopBits bits);
+void SetFlowControl(termios& t, TCommFlowControls flow);
 
 void Purge(int fd);
 void MakeRaw(int fd);
