@@ -34,7 +34,9 @@ void Panel::mousePressEvent(QMouseEvent* event) {
 
 void Panel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    // A click on a label lying on the panel reaches here too; it is the label's, not ours.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && rect().contains(at) && childAt(at) == nullptr) {
         RunHandler(OnClick);
     }
 }

@@ -89,8 +89,11 @@ TEST_F(LayoutControls, LabelDoubleClickAndPanelClickRunTheirHandlers) {
     QTest::mouseDClick(&title, Qt::LeftButton);
     EXPECT_EQ(double_clicks, 1);
     QTest::mouseClick(&small, Qt::LeftButton);
+    QTest::mouseClick(&title, Qt::LeftButton);  // the label's click, not the panel's
     EXPECT_EQ(small_clicks, 1);
     EXPECT_EQ(panel_clicks, 0);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, {210, 30});
+    EXPECT_EQ(panel_clicks, 1);
 
     title.SetCaption("        Camera Adjust Tool");  // leading blanks kept; the label grows
     EXPECT_EQ(title.Caption(), "        Camera Adjust Tool");
