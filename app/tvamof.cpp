@@ -40,15 +40,16 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     setFixedSize(kClientWidth, kClientHeight);
     ui::SetExceptionReporter([this](const QString& message) { dialogs_.ErrorBox(message); });
 
-    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
     sequencer_ = std::make_unique<trans::Sequencer>(link_, trans_, *this);
+    supervisor_ =
+        std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *sequencer_);
 
     BuildLayout(mode);
     BuildTimers(intervals);
     WirePort();
 
-    menu1_ = std::make_unique<pages::Menu1Page>(*this, PageControl1_->Page(trans::kPageMenu1));
-    menu2_ = std::make_unique<pages::Menu2Page>(*this, PageControl1_->Page(trans::kPageMenu2));
+    menu1_ = std::make_unique<pages::Menu1Page>(PageControl1_->Page(trans::kPageMenu1), *this);
+    menu2_ = std::make_unique<pages::Menu2Page>(PageControl1_->Page(trans::kPageMenu2), *this);
     awc_Timer_->OnTimer = [this] { menu2_->awc_TimerTimer(); };
     sequencer_->decoders.menu1_tend = [this] { menu1_->menu1_tend(); };
     sequencer_->decoders.menu2_tend = [this] { menu2_->menu2_tend(); };
