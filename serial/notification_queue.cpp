@@ -52,8 +52,9 @@ void NotificationQueue::Deliver() {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
+        // Inside a running handler's nested loop: the next one waits until it returns.
         if (delivering_)
-            return;  // inside a running handler's nested loop: wait for it
+            return;
         delivering_ = true;
     }
     for (;;) {

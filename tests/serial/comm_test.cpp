@@ -92,6 +92,12 @@ TEST(CommOpenClose, DeviceThatCannotBeOpenedRaisesOpenErrorMinusOne) {
         }
         EXPECT_FALSE(comm.IsOpen());
         EXPECT_FALSE(comm.WatcherRunning());
+
+        // The caller may go on to another port.
+        PtyPair pty(kPort);
+        comm.SetPort(kPort);
+        comm.Open();
+        EXPECT_TRUE(comm.IsOpen());
     }
 }
 

@@ -135,6 +135,26 @@ TEST_F(CommWatchTest, HandlerExceptionIsReportedOnceAndTheNextByteStillArrives) 
     EXPECT_EQ(calls_, 2);
 }
 
+TEST_F(CommWatchTest, BytesLeftUnreadWakeNobodyUntilMoreArrive) {
+    std::vector<std::uint16_t> sizes;
+    int transmits = 0;
+    comm_.OnCommReceive = [&](TComm&, std::uint16_t size) { sizes.push_back(size); };
+    comm_.OnCommTransmit = [&](TComm&, std::uint16_t) { ++transmits; };
+    comm_.SetEventMask({evTxempty});
+    comm_.Open();
+    pty_.Send("a");
+    ASSERT_TRUE(events_.PumpUntil([&] { return sizes.size() == 1; }));
+    // A watcher that kept reporting the unread byte would never get to the empty output
+    // queue: received bytes take precedence.
+    comm_.Write("z", 1);
+    ASSERT_TRUE(events_.PumpUntil([&] { return transmits == 1; }));
+    EXPECT_EQ(sizes.size(), 1U);
+
+    pty_.Send("b");
+    ASSERT_TRUE(events_.PumpUntil([&] { return sizes.size() == 2; }));
+    EXPECT_EQ(sizes, (std::vector<std::uint16_t>{1, 2}));
+}
+
 TEST_F(CommWatchTest, NothingIsRaisedWhenTheQueueIsEmptyByHandlingTime) {
     comm_.OnCommReceive = [this](TComm&, std::uint16_t size) {
         ++calls_;
@@ -170,6 +190,24 @@ TEST_F(CommWatchTest, HangUpEndsTheWatcher) {
     pty_.HangUp();
     EXPECT_TRUE(events_.PumpUntil([this] { return !comm_.WatcherRunning(); }));
     comm_.Close();
+}
+
+TEST(CommWatchDirect, HandlerOnTheWatcherThreadMayCloseThePort) {
+    PtyPair pty(kPort);
+    TComm comm;  // no event thread: handlers run on the watcher thread
+    comm.SetPort(kPort);
+    std::atomic<bool> closed{false};
+    comm.OnCommReceive = [&](TComm& sender, std::uint16_t) {
+        sender.Close();
+        closed = true;
+    };
+    comm.Open();
+    pty.Send("a");
+    ASSERT_TRUE(serial_test::WaitUntil([&] { return closed.load(); }));
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(comm.WatcherRunning());
+    comm.Open();
+    EXPECT_TRUE(comm.WatcherRunning());
 }
 
 // With and without an event thread: once Close has returned no handler runs, although the

@@ -69,4 +69,11 @@ class TestEventThread : public serial::EventThread {
     int posted_ = 0;
 };
 
+// Waits on the calling thread until `done` holds; false when it still does not after `timeout`.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    TestEventThread idle;
+    return idle.PumpUntil(done, timeout);
+}
+
 }  // namespace serial_test
