@@ -2,10 +2,10 @@
 // clicks, the controls' own visibility flag, progress bar and memo contents, timers, the busy
 // cursor and the Japanese font.
 #include <QApplication>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QGlyphRun>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>

@@ -1,7 +1,6 @@
 // The controls whose value code and operator both set: the handler runs once for each
 // actual change, never for a value set again, and the operator's input is limited as the
 // program expects (track bar range, edit box length).
-#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
