@@ -22,7 +22,8 @@ struct ModeLayout {
 
 // The layout the window description gives before a mode is applied: all seven tabs, Menu2
 // active, Exit shown, Reset hidden. A mode other than 0..2 leaves it as it is.
-inline constexpr ModeLayout kDesignLayout = {true, false, {true, true, true, true, true, true, true}, 6};
+inline constexpr ModeLayout kDesignLayout = {
+    true, false, {true, true, true, true, true, true, true}, 6};
 
 constexpr ModeLayout LayoutFor(int mode) {
     switch (mode) {

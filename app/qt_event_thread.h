@@ -10,11 +10,11 @@
 namespace app {
 
 class QtEventThread : public serial::EventThread {
-public:
+  public:
     explicit QtEventThread(QObject* context) : context_(context) {}
     void Post(std::function<void()> work) override;
 
-private:
+  private:
     QObject* context_;
 };
 

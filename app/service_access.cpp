@@ -27,7 +27,8 @@ void ServiceAccess::ShowBox(bool shown) {
 }
 
 void ServiceAccess::Label8DblClick() {
-    if (pages_.ActivePageIndex() != trans::kPageDataWrite) return;
+    if (pages_.ActivePageIndex() != trans::kPageDataWrite)
+        return;
     if (pages_.TabVisible(trans::kPageDebug)) {
         ShowBox(false);
         pages_.SetTabVisible(trans::kPageDebug, false);
@@ -53,7 +54,8 @@ void ServiceAccess::passwordChange() {
         return;
     }
     if (attempts_ < kAttemptLimit) {
-        if (!text.isEmpty()) ++attempts_;
+        if (!text.isEmpty())
+            ++attempts_;
         return;
     }
     ShowBox(false);

@@ -12,7 +12,7 @@ class PageControl;
 namespace app {
 
 class ServiceAccess {
-public:
+  public:
     static constexpr int kAttemptLimit = 3;
 
     ServiceAccess(ui::PageControl& pages, ui::Label& lblpass, ui::EditBox& password);
@@ -22,7 +22,7 @@ public:
 
     int Attempts() const { return attempts_; }
 
-private:
+  private:
     void ShowBox(bool shown);
 
     ui::PageControl& pages_;

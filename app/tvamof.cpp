@@ -57,14 +57,16 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     FormCreate();
 }
 
-Tvamof::~Tvamof() { FormDestroy(); }
+Tvamof::~Tvamof() {
+    FormDestroy();
+}
 
 void Tvamof::BuildLayout(int mode) {
     Panelbase_ = new ui::Panel(this, "Panelbase", {0, 0, 641, 457}, "Adjust");
     Panel1_ = new ui::Panel(Panelbase_, "Panel1", {4, 4, 213, 33});
     Label8_ = new ui::Label(Panel1_, "Label8", {3, 9, 207, 19}, "Camera");
     QFont title_font = Label8_->font();
-    title_font.setPixelSize(19);
+    title_font.setPixelSize(15);
     Label8_->setFont(title_font);
 
     lblpass_ = new ui::Label(Panelbase_, "lblpass", {224, 16, 64, 16}, "Password");
@@ -129,7 +131,8 @@ void Tvamof::FormCreate() {
     static constexpr const char* kShutter[16] = {
         "0FF",    "1/100",  "1/120",  "1/180",  "1/250",  "1/350",  "1/500",  "1/750",
         "1/1000", "1/1500", "1/2000", "1/3000", "1/4000", "1/6000", "1/8000", "1/12000"};
-    for (int i = 0; i < 16; ++i) shutter_text_[static_cast<std::size_t>(i)] = kShutter[i];
+    for (int i = 0; i < 16; ++i)
+        shutter_text_[static_cast<std::size_t>(i)] = kShutter[i];
 
     ApplyOperatingMode();
 
@@ -152,7 +155,8 @@ void Tvamof::FormCreate() {
 
 void Tvamof::ApplyOperatingMode() {
     const int mode = OperatingMode();
-    if (mode < kModeApplication || mode > kModeDebug) return;
+    if (mode < kModeApplication || mode > kModeDebug)
+        return;
     const ModeLayout layout = LayoutFor(mode);
     for (int page = 0; page < PageControl1_->PageCount(); ++page) {
         PageControl1_->SetTabVisible(page, layout.tabs_shown[static_cast<std::size_t>(page)]);
@@ -167,7 +171,9 @@ void Tvamof::ExitbtnClick() {
     close();
 }
 
-void Tvamof::FormDestroy() { comm_.Close(); }
+void Tvamof::FormDestroy() {
+    comm_.Close();
+}
 
 void Tvamof::closeEvent(QCloseEvent* event) {
     FormDestroy();
@@ -175,11 +181,14 @@ void Tvamof::closeEvent(QCloseEvent* event) {
 }
 
 void Tvamof::CameraResetClick() {
-    if (trans_.TransMode != trans::kModeIdle) return;
+    if (trans_.TransMode != trans::kModeIdle)
+        return;
     SrCommand(trans::Load(link_.TxFrame, trans::cmd::CameraReset()));
 }
 
-void Tvamof::Panel5Click() { Panel5_->SetVisible(true); }
+void Tvamof::Panel5Click() {
+    Panel5_->SetVisible(true);
+}
 
 void Tvamof::SetStatusPanel(int panel, const std::string& text) {
     StatusBar1_->SetPanelText(panel, FromLink(text));
@@ -193,31 +202,63 @@ void Tvamof::ShowException(const std::exception& e) {
     dialogs_.ErrorBox(QString::fromUtf8(e.what()));
 }
 
-void Tvamof::BusyCursor() { ui::BusyCursor(); }
-void Tvamof::NormalCursor() { ui::NormalCursor(); }
-void Tvamof::SetPageControlEnabled(bool enabled) { PageControl1_->SetEnabled(enabled); }
+void Tvamof::BusyCursor() {
+    ui::BusyCursor();
+}
+void Tvamof::NormalCursor() {
+    ui::NormalCursor();
+}
+void Tvamof::SetPageControlEnabled(bool enabled) {
+    PageControl1_->SetEnabled(enabled);
+}
 
 void Tvamof::FlashPanel5() {
     Panel5_->SetVisible(true);
     Panel5_->SetVisible(false);
 }
 
-void Tvamof::SetWindowSize(int width, int height) { setFixedSize(width, height); }
+void Tvamof::SetWindowSize(int width, int height) {
+    setFixedSize(width, height);
+}
 
-int Tvamof::OperatingMode() const { return func_sel_->ItemIndex(); }
+int Tvamof::OperatingMode() const {
+    return func_sel_->ItemIndex();
+}
 
-void Tvamof::SetSendTimerEnabled(bool enabled) { SendTimer_->SetEnabled(enabled); }
-void Tvamof::SetReplyTimerEnabled(bool enabled) { ReplyTimer_->SetEnabled(enabled); }
-void Tvamof::SetDeadtimerEnabled(bool enabled) { Deadtimer_->SetEnabled(enabled); }
-void Tvamof::CloseWindow() { close(); }
+void Tvamof::SetSendTimerEnabled(bool enabled) {
+    SendTimer_->SetEnabled(enabled);
+}
+void Tvamof::SetReplyTimerEnabled(bool enabled) {
+    ReplyTimer_->SetEnabled(enabled);
+}
+void Tvamof::SetDeadtimerEnabled(bool enabled) {
+    Deadtimer_->SetEnabled(enabled);
+}
+void Tvamof::CloseWindow() {
+    close();
+}
 
-int Tvamof::ActivePage() const { return PageControl1_->ActivePageIndex(); }
-void Tvamof::SrCommand(int count) { supervisor_->SrCommand(count); }
-void Tvamof::SetResetVisible(bool visible) { CameraReset_->SetVisible(visible); }
-void Tvamof::SetExitVisible(bool visible) { Exitbtn_->SetVisible(visible); }
-bool Tvamof::Trans_chk() { return sequencer_->Trans_chk(); }
-void Tvamof::StartDeadtimer() { Deadtimer_->SetEnabled(true); }
-void Tvamof::SetAwcTimerEnabled(bool enabled) { awc_Timer_->SetEnabled(enabled); }
+int Tvamof::ActivePage() const {
+    return PageControl1_->ActivePageIndex();
+}
+void Tvamof::SrCommand(int count) {
+    supervisor_->SrCommand(count);
+}
+void Tvamof::SetResetVisible(bool visible) {
+    CameraReset_->SetVisible(visible);
+}
+void Tvamof::SetExitVisible(bool visible) {
+    Exitbtn_->SetVisible(visible);
+}
+bool Tvamof::Trans_chk() {
+    return sequencer_->Trans_chk();
+}
+void Tvamof::StartDeadtimer() {
+    Deadtimer_->SetEnabled(true);
+}
+void Tvamof::SetAwcTimerEnabled(bool enabled) {
+    awc_Timer_->SetEnabled(enabled);
+}
 
 const std::string& Tvamof::ShutterText(int position) const {
     return shutter_text_.at(static_cast<std::size_t>(position));

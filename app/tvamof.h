@@ -53,7 +53,7 @@ class Tvamof : public QWidget,
                public camlink::LinkTimers,
                public trans::SequencerHost,
                public trans::PageHost {
-public:
+  public:
     // Builds the window for `mode` (the layout's func_sel item index) and starts connecting.
     Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {});
     ~Tvamof() override;
@@ -102,10 +102,10 @@ public:
     void SetAwcTimerEnabled(bool enabled) override;
     const std::string& ShutterText(int position) const override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildLayout(int mode);
     void BuildTimers(const Intervals& intervals);
     void WirePort();

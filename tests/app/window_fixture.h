@@ -1,0 +1,53 @@
+// Builds the real main window offscreen with scripted dialogs and short timer intervals, its
+// COM ports pointed wherever the test says.
+#pragma once
+
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/tvamof.h"
+#include "ui/scripted_dialogs.h"
+
+namespace testsupport {
+
+// Timer intervals short enough for tests; the programs use the real ones.
+inline app::Intervals FastIntervals() {
+    app::Intervals i;
+    i.send_timer = 10;
+    i.reply_timer = 10;
+    i.deadtimer = 1;
+    i.awc_timer = 60;
+    return i;
+}
+
+class WindowFixture {
+  public:
+    // COM ports: an empty path means a device that does not exist.
+    void PointPorts(const std::string& com1, const std::string& com2 = {}) {
+        setenv("CAMADJ_COM1", com1.empty() ? "/nonexistent/com1" : com1.c_str(), 1);
+        setenv("CAMADJ_COM2", com2.empty() ? "/nonexistent/com2" : com2.c_str(), 1);
+    }
+
+    app::Tvamof& Open(int mode, app::Intervals intervals = FastIntervals()) {
+        window = std::make_unique<app::Tvamof>(mode, dialogs, intervals);
+        window->show();
+        return *window;
+    }
+
+    int CountBoxes(const QString& text, const QString& title = {}) const {
+        int n = 0;
+        for (const auto& call : dialogs.Calls()) {
+            if (call.text == text && (title.isEmpty() || call.title == title))
+                ++n;
+        }
+        return n;
+    }
+
+    ui::ScriptedDialogs dialogs;
+    std::unique_ptr<app::Tvamof> window;
+};
+
+}  // namespace testsupport

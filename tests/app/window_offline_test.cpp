@@ -1,0 +1,173 @@
+// The window without a camera: the layout of each operating mode, the service access code,
+// and the ways out. Both ports point at devices that do not exist.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/window_fixture.h"
+#include "transactions/sequencer.h"
+#include "ui/button.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
+#include "ui/status_bar.h"
+
+namespace {
+
+using testsupport::WindowFixture;
+
+template <class T>
+T* Find(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+class OfflineWindowTest : public ::testing::Test, public WindowFixture {
+  protected:
+    void SetUp() override { PointPorts({}); }
+};
+
+TEST_F(OfflineWindowTest, EachOperatingModeShowsItsTabsAndButtons) {
+    struct Case {
+        int mode;
+        std::array<bool, 7> tabs;
+        int active;
+        bool exit_shown;
+        bool reset_shown;
+    };
+    const Case cases[] = {
+        {0, {false, false, false, false, false, true, true}, 5, false, false},
+        {1, {true, true, false, false, false, false, false}, 0, true, false},
+        {2, {true, true, true, true, false, true, true}, 2, true, true},
+        {-1, {true, true, true, true, true, true, true}, 6, true, false},
+    };
+    for (const Case& c : cases) {
+        app::Tvamof& w = Open(c.mode);
+        for (int page = 0; page < 7; ++page) {
+            EXPECT_EQ(w.PageControl1().TabVisible(page), c.tabs[page]) << c.mode << " " << page;
+        }
+        EXPECT_EQ(w.PageControl1().ActivePageIndex(), c.active) << c.mode;
+        EXPECT_EQ(Find<ui::Button>(w, "Exitbtn")->Visible(), c.exit_shown) << c.mode;
+        EXPECT_EQ(Find<ui::Button>(w, "CameraReset")->Visible(), c.reset_shown) << c.mode;
+        // Before the link is up only a strip shows and the tabs cannot be changed.
+        EXPECT_EQ(w.size(), QSize(200, 20));
+        EXPECT_FALSE(w.PageControl1().isEnabled());
+        EXPECT_EQ(w.ShutterText(0), "0FF");
+        EXPECT_EQ(w.ShutterText(15), "1/12000");
+        window.reset();
+    }
+}
+
+TEST_F(OfflineWindowTest, MissingComOneShowsTheOpenErrorWithItsFullStop) {
+    Open(0);
+    ASSERT_GE(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].kind, ui::ScriptedDialogs::Kind::ErrorBox);
+    EXPECT_EQ(dialogs.Calls()[0].text, QString::fromUtf8("オープンエラー ErrorCode = -1."));
+    EXPECT_EQ(dialogs.Calls()[0].title, QStringLiteral("Camera Adjust"));
+    EXPECT_EQ(window->StatusBar1().PanelText(0), QStringLiteral("COM1 - 9600bps"));
+}
+
+TEST_F(OfflineWindowTest, NoCameraOnEitherPortGivesUpAndCloses) {
+    Open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1, 5000);
+    EXPECT_EQ(CountBoxes(QString::fromUtf8("オープンエラー ErrorCode = -1.")), 2);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Comm1().IsOpen());
+    EXPECT_EQ(window->StatusBar1().PanelText(0), QStringLiteral("COM2 - 9600bps"));
+}
+
+class ServiceAccessTest : public OfflineWindowTest {
+  protected:
+    void SetUp() override {
+        OfflineWindowTest::SetUp();
+        Open(1);  // Adjust: Data Write active, service tabs hidden
+        label = Find<ui::Label>(*window, "Label8");
+        password = Find<ui::EditBox>(*window, "password");
+        pages = &window->PageControl1();
+    }
+    void DoubleClickTitle() { QTest::mouseDClick(label, Qt::LeftButton); }
+    bool BoxShown() const { return password->Visible(); }
+    bool ServiceTabsShown() const {
+        return pages->TabVisible(trans::kPageDebug) && pages->TabVisible(trans::kPageCcdDefect);
+    }
+
+    ui::Label* label = nullptr;
+    ui::EditBox* password = nullptr;
+    ui::PageControl* pages = nullptr;
+};
+
+TEST_F(ServiceAccessTest, CodeTypedOverTheMaskRevealsTheServiceTabs) {
+    DoubleClickTitle();
+    ASSERT_TRUE(BoxShown());
+    EXPECT_EQ(password->Text(), QStringLiteral("****"));
+    QTest::keyClicks(password, "qzkw");
+    EXPECT_TRUE(ServiceTabsShown());
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(pages->ActivePageIndex(), trans::kPageDataWrite);
+
+    DoubleClickTitle();  // hides both again
+    EXPECT_FALSE(pages->TabVisible(trans::kPageDebug));
+    EXPECT_FALSE(pages->TabVisible(trans::kPageCcdDefect));
+    EXPECT_EQ(pages->ActivePageIndex(), trans::kPageDataWrite);
+}
+
+TEST_F(ServiceAccessTest, CodeInFrontOfTheMaskIsAcceptedBehindItIsNot) {
+    DoubleClickTitle();
+    password->home(false);
+    QTest::keyClicks(password, "QZKW");
+    EXPECT_EQ(password->Text(), QStringLiteral("QZKW****"));
+    EXPECT_TRUE(ServiceTabsShown());
+
+    DoubleClickTitle();
+    DoubleClickTitle();
+    password->end(false);
+    QTest::keyClicks(password, "qzkw");  // four rejected changes: the box closes
+    EXPECT_FALSE(ServiceTabsShown());
+    EXPECT_FALSE(BoxShown());
+}
+
+TEST_F(ServiceAccessTest, WrongCaseClosesTheBoxAfterFourRejectedChanges) {
+    DoubleClickTitle();
+    QTest::keyClicks(password, "Qzk");
+    EXPECT_TRUE(BoxShown());
+    QTest::keyClicks(password, "w");
+    EXPECT_FALSE(BoxShown());
+    EXPECT_FALSE(ServiceTabsShown());
+}
+
+TEST_F(ServiceAccessTest, EmptyingTheBoxIsNoAttempt) {
+    DoubleClickTitle();
+    QTest::keyClick(password, Qt::Key_Backspace);  // the selected mask is deleted: empty
+    EXPECT_EQ(password->Text(), QString());
+    QTest::keyClicks(password, "abc");  // three attempts
+    EXPECT_TRUE(BoxShown());
+    QTest::keyClick(password, Qt::Key_Backspace);  // the fourth rejected change
+    EXPECT_FALSE(BoxShown());
+}
+
+TEST_F(ServiceAccessTest, DoubleClickActsOnlyOnTheDataWritePage) {
+    pages->SetActivePageIndex(trans::kPageAdjust);
+    DoubleClickTitle();
+    EXPECT_FALSE(BoxShown());
+    pages->SetActivePageIndex(trans::kPageDataWrite);
+    DoubleClickTitle();
+    EXPECT_TRUE(BoxShown());
+    DoubleClickTitle();  // closes the box again
+    EXPECT_FALSE(BoxShown());
+}
+
+TEST_F(ServiceAccessTest, HidingWorksEvenWhenOnlyTheDebugTabIsShown) {
+    pages->SetTabVisible(trans::kPageDebug, true);
+    DoubleClickTitle();
+    EXPECT_FALSE(pages->TabVisible(trans::kPageDebug));
+    EXPECT_FALSE(pages->TabVisible(trans::kPageCcdDefect));
+    EXPECT_FALSE(BoxShown());
+}
+
+TEST_F(OfflineWindowTest, ExitClosesThePortAndTheWindow) {
+    app::Tvamof& w = Open(1);
+    Find<ui::Button>(w, "Exitbtn")->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
+}  // namespace
