@@ -119,15 +119,20 @@ void TComm::Open() {
     posix::ApplyFlowControl(fd_, flow_);
     ApplyNotifySizes();
     driver_mask_ = event_mask_.bits();
+    // DTR before the watcher starts: without an event thread a handler may run on the watcher
+    // at once, and the component must be fully open by then.
     try {
         watch_ = std::make_unique<TCommWatch>(*this, fd_, queue_, queue_->Generation());
+        posix::SetDtr(fd_, true);
+        watch_->Start();
     } catch (const std::exception&) {
+        watch_.reset();
         driver_mask_ = 0;
+        posix::SetDtr(fd_, false);
         posix::CloseExclusive(fd_);
         fd_ = -1;
         throw ECommOpenError(-1);
     }
-    posix::SetDtr(fd_, true);
 }
 
 void TComm::Close() {

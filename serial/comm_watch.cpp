@@ -60,7 +60,7 @@ struct WatchShared {
     bool stop = false;
     bool handled = false;
     bool output_pending = false;
-    std::atomic<bool> running{true};
+    std::atomic<bool> running{false};
     int wake_fd = -1;
 
     ~WatchShared() {
@@ -257,13 +257,24 @@ bool WatchLoop::AwaitHandled() {
 
 TCommWatch::TCommWatch(TComm& comm, int fd, std::shared_ptr<NotificationQueue> queue,
                        std::uint64_t generation)
-    : shared_(std::make_shared<WatchShared>()) {
+    : shared_(std::make_shared<WatchShared>()),
+      comm_(comm),
+      fd_(fd),
+      queue_(std::move(queue)),
+      generation_(generation) {
     shared_->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (shared_->wake_fd < 0)
         throw std::system_error(errno, std::generic_category());
     comm.driver_mask_ |= kFlagRxchar;
-    WatchLoop loop(shared_, fd, &comm.driver_mask_, std::move(queue), generation);
+}
+
+void TCommWatch::Start() {
+    shared_->running = true;
+    WatchLoop loop(shared_, fd_, &comm_.driver_mask_, queue_, generation_);
+    // The thread begins once the handle is stored: a handler on it may call Stop().
+    std::lock_guard lock(shared_->mutex);
     thread_ = std::thread([shared = shared_, loop = std::move(loop)]() mutable {
+        { std::lock_guard started(shared->mutex); }
         loop.Run();
         shared->running = false;
     });

@@ -31,9 +31,12 @@ WakeUpKind ClassifyWakeUp(std::uint16_t flags);
 
 class TCommWatch {
   public:
-    // Adds the character-received flag to the component's driver mask and starts waiting.
+    // Adds the character-received flag to the component's driver mask.
     TCommWatch(TComm& comm, int fd, std::shared_ptr<NotificationQueue> queue,
                std::uint64_t generation);
+    // Starts the thread. A handler may run on it at once (without an event thread), so the
+    // component calls this last, when it is fully open.
+    void Start();
     // Stop().
     ~TCommWatch();
     TCommWatch(const TCommWatch&) = delete;
@@ -50,6 +53,10 @@ class TCommWatch {
   private:
     std::shared_ptr<WatchShared> shared_;
     std::thread thread_;
+    TComm& comm_;
+    int fd_;
+    std::shared_ptr<NotificationQueue> queue_;
+    std::uint64_t generation_;
 };
 
 }  // namespace serial
