@@ -66,7 +66,7 @@ public:
 class ECommReadWriteError : public ECommError {
 public:
     explicit ECommReadWriteError(int error_code);
-    int ErrorCode;
+    int ErrorCode;  // the errno of the transfer call that failed (EIO after a hang-up)
 };
 
 // Message texts of the component (UTF-8).

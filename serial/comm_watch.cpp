@@ -4,12 +4,13 @@
 // Write and the delivery of a notification wake it. Edge-triggered waiting reports bytes that
 // arrived since the last wait, as the Windows driver does with its received-character event:
 // bytes a handler left unread wake nobody until more bytes come, and the next notification
-// then offers them all. So the watcher never spins on a level-triggered readable port, and an
-// idle port costs a blocking wait with no time-out.
+// then offers them all. So a port left readable by unread bytes cannot make the watcher spin,
+// and an idle port costs a blocking wait with no time-out.
 //
 // After posting a notification the watcher waits until it has been handled (or the port is
-// being closed) before it waits on the port again: one notification in flight, and the line
-// state it reports is the one its handler sees.
+// being closed) before it waits on the port again: one notification in flight. What happens
+// meanwhile stays with the driver (the port's edge, the error counters) and makes the next
+// wake-up.
 #include "serial/comm_watch.h"
 
 #include <poll.h>
