@@ -1,0 +1,143 @@
+// The camera's half of the acknowledgement procedure: ENQ is answered with the identification
+// and ACK, a command with ACK and a reply frame (the reset with ACK alone), a NAK with the last
+// frame again and a damaged frame with NAK. The fault knobs bend these answers on request.
+#include "sim/camera.h"
+
+#include <algorithm>
+
+#include "link/control_bytes.h"
+#include "link/frame.h"
+#include "sim/command_set.h"
+
+namespace sim {
+
+namespace {
+
+Action Send(std::vector<std::uint8_t> bytes) {
+    return {Action::Kind::kSend, std::move(bytes), {}};
+}
+
+bool Matches(const StatusFault& f, const Payload& p) {
+    return f.times != 0 && f.prefix.size() <= p.size() &&
+           std::equal(f.prefix.begin(), f.prefix.end(), p.begin());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReplyFrame(const Payload& reply) {
+    std::vector<std::uint8_t> frame(1 + reply.size());
+    frame[0] = camlink::STX;
+    std::copy(reply.begin(), reply.end(), frame.begin() + 1);
+    camlink::AppendEtxAndCrc(frame);
+    return frame;
+}
+
+Camera::Camera(std::string id) : id_(std::move(id)) {}
+
+void Camera::Receive(const std::uint8_t* bytes, std::size_t n, std::vector<Action>& out) {
+    std::vector<RxEvent> events;
+    receiver_.Feed(bytes, n, events);
+    for (const RxEvent& e : events)
+        Handle(e, out);
+}
+
+void Camera::AbandonFrame(std::vector<Action>& out) {
+    std::vector<RxEvent> events;
+    receiver_.Abandon(events);
+    for (const RxEvent& e : events)
+        Handle(e, out);
+}
+
+void Camera::ClearRecords() {
+    commands_.clear();
+    blocks_.clear();
+}
+
+void Camera::Handle(const RxEvent& e, std::vector<Action>& out) {
+    if (e.kind == RxEvent::Kind::kCommand)
+        commands_.push_back(e.payload);
+    if (e.kind == RxEvent::Kind::kBlock)
+        blocks_.push_back(e.block);
+    if (hung_up_ || faults_.silent)
+        return;
+
+    switch (e.kind) {
+        case RxEvent::Kind::kControl:
+            if (e.byte == camlink::ENQ) {
+                std::vector<std::uint8_t> answer(id_.begin(), id_.end());
+                answer.push_back(camlink::ACK);
+                out.push_back(Send(std::move(answer)));
+            } else if (e.byte == camlink::NAK && !last_frame_.empty()) {
+                SendFrame(last_frame_, out);
+            }
+            // An ACK closes the tool's side of an exchange; nothing is due from the camera.
+            break;
+        case RxEvent::Kind::kBadCrc:
+            out.push_back(Send({camlink::NAK}));
+            break;
+        case RxEvent::Kind::kCommand: {
+            if (!BeginAnswer(out))
+                return;
+            const Payload& c = e.payload;
+            if (c[0] == kResetCode) {
+                ++state_.resets;
+                out.push_back(Send({camlink::ACK}));
+                if (TakeTurn(faults_.double_ack))
+                    out.push_back(Send({camlink::ACK}));
+                return;
+            }
+            Payload reply{};
+            const auto rule = std::find_if(faults_.status.begin(), faults_.status.end(),
+                                           [&](const StatusFault& f) { return Matches(f, c); });
+            if (rule != faults_.status.end()) {
+                reply = Refusal(c, rule->status);
+                if (rule->times > 0 && --rule->times == 0)
+                    faults_.status.erase(rule);
+            } else {
+                reply = Execute(c, state_);
+            }
+            Answer(reply, out);
+            break;
+        }
+        case RxEvent::Kind::kBlock:
+            if (!BeginAnswer(out))
+                return;
+            Answer(StoreBlock(e.block, state_), out);
+            break;
+    }
+}
+
+bool Camera::BeginAnswer(std::vector<Action>& out) {
+    last_frame_.clear();
+    if (faults_.hangup_after >= 0 && frames_answered_ >= faults_.hangup_after) {
+        hung_up_ = true;
+        out.push_back({Action::Kind::kHangUp, {}, {}});
+        return false;
+    }
+    ++frames_answered_;
+    return true;
+}
+
+void Camera::Answer(const Payload& reply, std::vector<Action>& out) {
+    out.push_back(Send({camlink::ACK}));
+    if (TakeTurn(faults_.double_ack))
+        out.push_back(Send({camlink::ACK}));
+    if (TakeTurn(faults_.no_reply))
+        return;
+    if (faults_.delay.count() > 0 && TakeTurn(faults_.delay_times)) {
+        out.push_back({Action::Kind::kWait, {}, faults_.delay});
+    }
+    last_frame_ = ReplyFrame(reply);
+    SendFrame(last_frame_, out);
+}
+
+void Camera::SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Action>& out) {
+    std::vector<std::uint8_t> wire = frame;
+    if (TakeTurn(faults_.corrupt_crc))
+        wire.back() ^= 0xFF;
+    if (TakeTurn(faults_.bad_etx))
+        wire[wire.size() - 3] = 0x55;
+    out.push_back(Send(std::move(wire)));
+}
+
+}  // namespace sim

@@ -1,0 +1,287 @@
+// The server thread: waits on the line and on a wake-up pipe, feeds what arrives to the camera
+// and carries out its answers, pacing bytes at the line rate when asked. A line without a
+// listener (POLLHUP, EIO) is polled again at a gentle interval instead of spinning.
+#include "sim/camera_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kLineDownRetry{50};
+
+timespec ToTimespec(std::chrono::nanoseconds d) {
+    if (d.count() < 0)
+        d = std::chrono::nanoseconds{0};
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
+    return {static_cast<time_t>(s.count()), static_cast<long>((d - s).count())};
+}
+
+}  // namespace
+
+CameraServer::CameraServer(int fd, int held_fd, ServerOptions options)
+    : options_(std::move(options)), line_fd_(fd), held_fd_(held_fd), camera_(options_.id) {
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "camera server wake-up pipe");
+    }
+    wake_read_ = pipe_fds[0];
+    wake_write_ = pipe_fds[1];
+    const int flags = fcntl(line_fd_, F_GETFL);
+    if (flags >= 0)
+        fcntl(line_fd_, F_SETFL, flags | O_NONBLOCK);
+    if (options_.prepare)
+        options_.prepare(camera_);
+    thread_ = std::thread([this] { Run(); });
+}
+
+CameraServer::~CameraServer() {
+    Stop();
+    CloseLine();
+    close(wake_read_);
+    close(wake_write_);
+}
+
+void CameraServer::Stop() {
+    stop_ = true;
+    const char b = 's';
+    (void)!write(wake_write_, &b, 1);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CameraServer::HangUp() {
+    hangup_requested_ = true;
+    const char b = 'h';
+    (void)!write(wake_write_, &b, 1);
+}
+
+std::vector<std::uint8_t> CameraServer::Received() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+std::vector<std::uint8_t> CameraServer::Sent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+}
+
+std::vector<Payload> CameraServer::Commands() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return camera_.commands();
+}
+
+std::vector<Block> CameraServer::Blocks() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return camera_.blocks();
+}
+
+void CameraServer::ClearRecords() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+    sent_.clear();
+    camera_.ClearRecords();
+}
+
+bool CameraServer::WaitFor(const std::function<bool()>& pred,
+                           std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const std::uint64_t seen = generation_;
+        lock.unlock();
+        if (pred())
+            return true;
+        lock.lock();
+        if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) {
+            lock.unlock();
+            return pred();
+        }
+    }
+}
+
+bool CameraServer::WaitForCommands(std::size_t n, std::chrono::milliseconds timeout) const {
+    return WaitFor([&] { return Commands().size() >= n; }, timeout);
+}
+
+void CameraServer::Changed() {
+    ++generation_;
+    changed_.notify_all();
+}
+
+void CameraServer::Run() {
+    std::vector<std::uint8_t> buffer(4096);
+    bool ended_by_itself = false;
+    while (!stop_ && !hangup_requested_) {
+        bool pending;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending = camera_.FramePending();
+        }
+        pollfd fds[2] = {{line_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        const int timeout = pending ? static_cast<int>(options_.frame_timeout.count()) : -1;
+        const int r = poll(fds, 2, timeout);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            ended_by_itself = true;
+            break;
+        }
+        if (fds[1].revents != 0)
+            break;
+
+        std::vector<Action> actions;
+        if (r == 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            camera_.AbandonFrame(actions);
+        } else if (fds[0].revents & POLLNVAL) {
+            ended_by_itself = true;
+            break;
+        } else {
+            const ssize_t n =
+                (fds[0].revents & POLLIN) ? read(line_fd_, buffer.data(), buffer.size()) : 0;
+            if (n > 0) {
+                Log("tool  >", buffer.data(), static_cast<std::size_t>(n));
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.insert(received_.end(), buffer.begin(), buffer.begin() + n);
+                camera_.Receive(buffer.data(), static_cast<std::size_t>(n), actions);
+                Changed();
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            } else if (n < 0 && errno != EIO) {
+                ended_by_itself = true;
+                break;
+            } else {
+                // Nobody on the other side (POLLHUP, EIO, end of file): look again shortly.
+                if (Sleep(kLineDownRetry))
+                    break;
+                continue;
+            }
+        }
+        if (!Perform(actions)) {
+            ended_by_itself = hangup_requested_ && !stop_;
+            break;
+        }
+    }
+    if (hangup_requested_) {
+        CloseLine();
+        ended_by_itself = !stop_;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        serving_ = false;
+        Changed();
+    }
+    if (ended_by_itself && options_.on_end)
+        options_.on_end();
+}
+
+bool CameraServer::Perform(const std::vector<Action>& actions) {
+    int pace_baud;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pace_baud = camera_.faults().pace_baud;
+    }
+    for (const Action& a : actions) {
+        switch (a.kind) {
+            case Action::Kind::kSend:
+                Log("camera>", a.bytes.data(), a.bytes.size());
+                if (!Write(a.bytes, pace_baud))
+                    return false;
+                break;
+            case Action::Kind::kWait:
+                if (Sleep(a.wait))
+                    return false;
+                break;
+            case Action::Kind::kHangUp:
+                hangup_requested_ = true;
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) {
+    // 10 bits a byte: start bit, 8 data bits, stop bit.
+    const std::chrono::nanoseconds byte_time{pace_baud > 0 ? 10'000'000'000LL / pace_baud : 0};
+    auto next = Clock::now();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = pace_baud > 0 ? 1 : bytes.size() - done;
+        if (pace_baud > 0) {
+            if (Sleep(next - Clock::now()))
+                return false;
+            next += byte_time;
+        }
+        const ssize_t n = write(line_fd_, bytes.data() + done, chunk);
+        if (n > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_.insert(sent_.end(), bytes.begin() + done, bytes.begin() + done + n);
+            Changed();
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return true;  // nobody listening: the bytes are lost
+        pollfd fds[2] = {{line_fd_, POLLOUT, 0}, {wake_read_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return false;
+        if (fds[1].revents != 0)
+            return false;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return true;
+    }
+    return true;
+}
+
+bool CameraServer::Sleep(std::chrono::nanoseconds d) const {
+    if (d.count() <= 0) {
+        pollfd p{wake_read_, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+    const auto deadline = Clock::now() + d;
+    for (;;) {
+        pollfd p{wake_read_, POLLIN, 0};
+        const timespec ts = ToTimespec(deadline - Clock::now());
+        const int r = ppoll(&p, 1, &ts, nullptr);
+        if (r > 0)
+            return true;
+        if (r == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+void CameraServer::CloseLine() {
+    if (line_fd_ >= 0)
+        close(line_fd_);
+    if (held_fd_ >= 0)
+        close(held_fd_);
+    line_fd_ = -1;
+    held_fd_ = -1;
+}
+
+void CameraServer::Log(const char* direction, const std::uint8_t* bytes, std::size_t n) const {
+    if (!options_.log)
+        return;
+    std::string line = direction;
+    char hex[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+    options_.log(line);
+}
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+// Runs the virtual camera on a file descriptor in a thread of its own and records the line
+// traffic, so that tests in any folder can put a camera behind a serial path and look at what
+// the tool sent. Every accessor is thread-safe.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/camera.h"
+
+namespace sim {
+
+struct ServerOptions {
+    std::string id = kDefaultId;
+    // Quiet time after which a frame that has begun is given up.
+    std::chrono::milliseconds frame_timeout{500};
+    // Runs on the camera before serving starts: initial settings and faults.
+    std::function<void(Camera&)> prepare;
+    // Receives one line of text per chunk received and per frame sent (camsim --verbose).
+    std::function<void(const std::string&)> log;
+    // Called on the server thread when serving ends by itself (the camera hung up, or the
+    // line failed); not called for Stop().
+    std::function<void()> on_end;
+};
+
+class CameraServer {
+  public:
+    // Serves the camera on `fd`, which the server takes over. `held_fd`, unless -1, is another
+    // descriptor of the same line that stays open while serving and is closed with the line.
+    CameraServer(int fd, int held_fd, ServerOptions options = {});
+    virtual ~CameraServer();
+    CameraServer(const CameraServer&) = delete;
+    CameraServer& operator=(const CameraServer&) = delete;
+
+    // Ends serving and joins the thread. The line stays open until destruction.
+    void Stop();
+    // Closes the line now, as the hang-up fault does; the tool's side sees a hang-up.
+    void HangUp();
+    bool Serving() const { return serving_; }
+
+    // Every byte received from the tool and sent to it so far, in line order.
+    std::vector<std::uint8_t> Received() const;
+    std::vector<std::uint8_t> Sent() const;
+    // Command payloads and block frames received with a matching CRC, in order.
+    std::vector<Payload> Commands() const;
+    std::vector<Block> Blocks() const;
+    void ClearRecords();
+
+    // Waits until `pred` holds or the timeout passes; `pred` is tested again after every
+    // change of the records or of the serving state, without the server's lock held.
+    bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) const;
+    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout) const;
+
+    // Runs f(camera) under the server's lock and returns its result: the way to read and
+    // change settings, memories and fault knobs. Return values, not references.
+    template <typename F>
+    auto Access(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(camera_);
+    }
+    template <typename F>
+    auto Access(F&& f) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(static_cast<const Camera&>(camera_));
+    }
+
+  private:
+    void Run();
+    // Carries out the camera's answers; false when serving is to end.
+    bool Perform(const std::vector<Action>& actions);
+    bool Write(const std::vector<std::uint8_t>& bytes, int pace_baud);
+    // Waits for the wake-up pipe; true when it fired (stop or hang-up requested).
+    bool Sleep(std::chrono::nanoseconds d) const;
+    void Changed();
+    void CloseLine();
+    void Log(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
+
+    ServerOptions options_;
+    int line_fd_;
+    int held_fd_;
+    int wake_read_ = -1;
+    int wake_write_ = -1;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::uint64_t generation_ = 0;
+    Camera camera_;
+    std::vector<std::uint8_t> received_;
+    std::vector<std::uint8_t> sent_;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> hangup_requested_{false};
+    std::atomic<bool> serving_{true};
+    std::thread thread_;
+};
+
+}  // namespace sim

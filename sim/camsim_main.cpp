@@ -1,0 +1,139 @@
+// camsim: the virtual camera as a program, for running the tool by hand and for end-to-end
+// tests that start and stop it by pid. Standard output carries only the line's path.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "sim/camera_server.h"
+#include "sim/camsim_options.h"
+#include "sim/pty_camera.h"
+#include "sim/tty_setup.h"
+
+namespace {
+
+int g_wake_write = -1;
+
+void OnSignal(int) {
+    const int saved = errno;
+    const char b = 'x';
+    (void)!write(g_wake_write, &b, 1);
+    errno = saved;
+}
+
+// End of file on standard input ends camsim only when someone holds the other end: a pipe,
+// a socket, or the terminal with camsim in the foreground (a background job reading the
+// terminal would be stopped). /dev/null or a file gives end of file at once and is ignored.
+bool StdinSignalsEnd() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0)
+        return false;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return true;
+    return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::CamsimOptions options;
+    const std::string error =
+        sim::ParseCamsimOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\nTry camsim --help.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(sim::CamsimUsage().c_str(), stdout);
+        return 0;
+    }
+
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("camsim: pipe");
+        return 1;
+    }
+    g_wake_write = wake[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    sim::ServerOptions server_options;
+    server_options.id = options.id;
+    server_options.prepare = [&options](sim::Camera& camera) {
+        camera.faults() = options.faults;
+        for (const auto& [name, value] : options.settings) {
+            sim::SetNamedValue(camera.state(), name, value);
+        }
+    };
+    if (options.verbose) {
+        server_options.log = [](const std::string& line) {
+            std::fprintf(stderr, "camsim: %s\n", line.c_str());
+        };
+    }
+    const int wake_write = wake[1];
+    server_options.on_end = [wake_write] {
+        const char b = 'e';
+        (void)!write(wake_write, &b, 1);
+    };
+
+    std::unique_ptr<sim::CameraServer> server;
+    std::string path;
+    try {
+        if (options.line == sim::CamsimOptions::Line::kPty) {
+            auto pty = std::make_unique<sim::PtyCamera>(server_options);
+            path = pty->SlavePath();
+            server = std::move(pty);
+        } else {
+            std::string open_error;
+            const int fd = sim::OpenCameraDevice(options.device, open_error);
+            if (fd < 0) {
+                std::fprintf(stderr, "camsim: %s\n", open_error.c_str());
+                return 1;
+            }
+            server = std::make_unique<sim::CameraServer>(fd, -1, server_options);
+            path = options.device;
+        }
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "camsim: %s\n", e.what());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    bool watch_stdin = StdinSignalsEnd();
+    for (;;) {
+        pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int r = poll(fds, watch_stdin ? 2 : 1, -1);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents != 0)
+            break;
+        if (watch_stdin && fds[1].revents != 0) {
+            char buffer[256];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                watch_stdin = false;
+        }
+    }
+    server->Stop();
+    if (options.verbose)
+        std::fprintf(stderr, "camsim: stopped\n");
+    return 0;
+}

@@ -1,0 +1,234 @@
+// Parsing of camsim's options. Faults that spoil a single exchange default to once, behaviours
+// of the line (delay, pacing, silence) to every command.
+#include "sim/camsim_options.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "sim/camera_state.h"
+
+namespace sim {
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty())
+        return false;
+    int base = 10;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        first += 2;
+    }
+    const auto [end, ec] = std::from_chars(first, last, value, base);
+    return ec == std::errc() && end == last && value <= max;
+}
+
+// "all" or a positive count.
+bool ParseTimes(const std::string& text, int& times) {
+    if (text == "all") {
+        times = kEvery;
+        return true;
+    }
+    unsigned long n = 0;
+    if (!ParseUnsigned(text, 1'000'000, n) || n == 0)
+        return false;
+    times = static_cast<int>(n);
+    return true;
+}
+
+bool ParseHexBytes(const std::string& text, std::vector<std::uint8_t>& bytes) {
+    if (text.empty() || text.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned v = 0;
+        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, v, 16);
+        if (ec != std::errc() || end != text.data() + i + 2)
+            return false;
+        bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, from);
+        parts.push_back(text.substr(from, at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+bool ParseStatus(const std::string& text, StatusFault& f) {
+    const std::vector<std::string> parts = Split(text, ':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    std::vector<std::uint8_t> code;
+    if (!ParseHexBytes(parts[0], code) || code.size() != 1)
+        return false;
+    if (!ParseHexBytes(parts[1], f.prefix) || f.prefix.size() > 15)
+        return false;
+    f.status = code[0];
+    f.times = 1;
+    return parts.size() == 2 || ParseTimes(parts[2], f.times);
+}
+
+bool ParseDelay(const std::string& text, Faults& f) {
+    const std::vector<std::string> parts = Split(text, ':');
+    unsigned long ms = 0;
+    if (parts.size() > 2 || !ParseUnsigned(parts[0], 3'600'000, ms))
+        return false;
+    f.delay = std::chrono::milliseconds(ms);
+    f.delay_times = kEvery;
+    return parts.size() == 1 || ParseTimes(parts[1], f.delay_times);
+}
+
+bool ParseSetting(const std::string& text, CamsimOptions& out) {
+    const std::size_t eq = text.find('=');
+    unsigned long value = 0;
+    if (eq == std::string::npos || !ParseUnsigned(text.substr(eq + 1), 65535, value)) {
+        return false;
+    }
+    const std::string name = text.substr(0, eq);
+    CameraState probe;
+    if (!SetNamedValue(probe, name, static_cast<unsigned>(value)))
+        return false;
+    out.settings.emplace_back(name, static_cast<unsigned>(value));
+    return true;
+}
+
+}  // namespace
+
+std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptions& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool has_value = false;
+        const std::size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            has_value = true;
+        }
+        // Options whose value is required take it from the next argument when not joined.
+        auto take_value = [&]() -> bool {
+            if (has_value)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        auto times_or_once = [&](int& times) -> bool {
+            times = 1;
+            return !has_value || ParseTimes(value, times);
+        };
+        const std::string bad = "camsim: bad value for " + name;
+        unsigned long number = 0;
+
+        if (name == "--help" || name == "-h") {
+            out.help = true;
+        } else if (name == "--pty" && !has_value) {
+            out.line = CamsimOptions::Line::kPty;
+        } else if (name == "--device") {
+            if (!take_value() || value.empty())
+                return bad;
+            out.line = CamsimOptions::Line::kDevice;
+            out.device = value;
+        } else if (name == "--id") {
+            if (!take_value())
+                return bad;
+            for (const char c : value) {
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return bad + ": control character";
+            }
+            out.id = value;
+        } else if (name == "--verbose" && !has_value) {
+            out.verbose = true;
+        } else if (name == "--silent" && !has_value) {
+            out.faults.silent = true;
+        } else if (name == "--corrupt-crc") {
+            if (!times_or_once(out.faults.corrupt_crc))
+                return bad;
+        } else if (name == "--bad-etx") {
+            if (!times_or_once(out.faults.bad_etx))
+                return bad;
+        } else if (name == "--no-reply") {
+            if (!times_or_once(out.faults.no_reply))
+                return bad;
+        } else if (name == "--double-ack") {
+            if (!times_or_once(out.faults.double_ack))
+                return bad;
+        } else if (name == "--status") {
+            StatusFault f;
+            if (!take_value() || !ParseStatus(value, f))
+                return bad;
+            out.faults.status.push_back(f);
+        } else if (name == "--delay") {
+            if (!take_value() || !ParseDelay(value, out.faults))
+                return bad;
+        } else if (name == "--hangup-after") {
+            if (!take_value() || !ParseUnsigned(value, 1'000'000, number))
+                return bad;
+            out.faults.hangup_after = static_cast<int>(number);
+        } else if (name == "--pace") {
+            if (!take_value() || !ParseUnsigned(value, 4'000'000, number) || number == 0) {
+                return bad;
+            }
+            out.faults.pace_baud = static_cast<int>(number);
+        } else if (name == "--set") {
+            if (!take_value() || !ParseSetting(value, out))
+                return bad;
+        } else {
+            return "camsim: unknown option " + args[i];
+        }
+    }
+    if (!out.help && out.line == CamsimOptions::Line::kNone) {
+        return "camsim: give --pty or --device PATH";
+    }
+    return {};
+}
+
+std::string CamsimUsage() {
+    return "Usage: camsim (--pty | --device PATH) [options]\n"
+           "The virtual camera: answers the adjustment tool on a serial line.\n"
+           "\n"
+           "  --pty               create a pseudo-terminal and serve it; its path is printed\n"
+           "                      as the first line of standard output\n"
+           "  --device PATH       serve an existing tty, set to raw 9600 8N1 (path printed too)\n"
+           "  --id TEXT           identification sent after ENQ (default " +
+           std::string(kDefaultId) +
+           ")\n"
+           "  --set NAME=VALUE    start with a setting (decimal or 0x hex); NAME is one of:\n"
+           "                      " +
+           NamedValueList() +
+           "\n"
+           "  --verbose           print every chunk received and every frame sent on stderr\n"
+           "\n"
+           "Faults. COUNT is a number of times or 'all'; without it the fault is committed "
+           "once.\n"
+           "  --corrupt-crc[=COUNT]  send reply frames with a wrong CRC\n"
+           "  --bad-etx[=COUNT]      send a wrong byte where a reply frame's ETX is due\n"
+           "  --no-reply[=COUNT]     acknowledge commands but send no reply frame\n"
+           "  --double-ack[=COUNT]   acknowledge commands twice\n"
+           "  --status CODE:PREFIX[:COUNT]\n"
+           "                      answer commands whose payload begins with the hex bytes\n"
+           "                      PREFIX with status CODE (hex) and leave them undone,\n"
+           "                      e.g. --status E0:2110:all\n"
+           "  --delay MS[:COUNT]  wait MS milliseconds between ACK and reply frame (default\n"
+           "                      every command)\n"
+           "  --hangup-after N    answer N frames, then close the line at the next one\n"
+           "  --pace BAUD         send bytes at the pace of BAUD bit/s, 10 bits a byte\n"
+           "  --silent            answer nothing at all (a dead camera)\n"
+           "\n"
+           "camsim serves until SIGTERM or SIGINT, until the camera hangs up, or until its\n"
+           "standard input reaches end of file; the last only when standard input is a pipe,\n"
+           "a socket or the controlling terminal in the foreground, so that camsim started\n"
+           "with </dev/null serves on.\n";
+}
+
+}  // namespace sim

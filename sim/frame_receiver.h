@@ -1,0 +1,61 @@
+// The camera's receive side: turns the bytes from the tool into control bytes, command frames
+// and EEPROM block frames. Bytes that belong to no frame are skipped, and a frame may arrive
+// in any number of pieces.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+using Payload = std::array<std::uint8_t, 15>;
+
+// An EEPROM image sent in one frame: SOH (DSP side) or DC1 (MPU side), the block code, the
+// image, ETX, CRC.
+struct Block {
+    std::uint8_t start = 0;
+    std::uint8_t code = 0;
+    std::vector<std::uint8_t> image;
+    bool operator==(const Block&) const = default;
+};
+
+struct RxEvent {
+    enum class Kind {
+        kControl,  // ENQ, ACK, NAK, NUL, EOT or SYN between frames
+        kCommand,  // a command frame with a matching CRC
+        kBlock,    // a block frame with a matching CRC
+        kBadCrc,   // a complete frame whose CRC did not match
+    };
+    Kind kind;
+    std::uint8_t byte = 0;  // the control byte
+    Payload payload{};      // the command
+    Block block;            // the block
+};
+
+// Number of image bytes a block frame with this start byte and code carries; 0 when the pair
+// starts no block frame.
+std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code);
+
+class FrameReceiver {
+  public:
+    // Takes received bytes and appends what they complete to `events`, in line order.
+    void Feed(const std::uint8_t* bytes, std::size_t n, std::vector<RxEvent>& events);
+
+    // True while a frame has begun and waits for more bytes.
+    bool Pending() const { return !buffer_.empty(); }
+
+    // The line has been quiet in the middle of a frame: the start byte was no frame's start
+    // after all. The bytes after it are looked at again as bytes between frames.
+    void Abandon(std::vector<RxEvent>& events);
+
+  private:
+    void Scan(std::vector<RxEvent>& events);
+    // A would-be frame had no ETX where one is due: resume at the next start byte inside it.
+    void Resync();
+
+    std::vector<std::uint8_t> buffer_;  // an unfinished frame, from its start byte on
+};
+
+}  // namespace sim
