@@ -1,0 +1,224 @@
+// The window against the virtual camera: connecting and identifying, the acknowledgement of
+// every command with its error paths, the reset command, reply supervision and the page
+// control's guard.
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/camera_fixture.h"
+#include "transactions/sequencer.h"
+#include "ui/button.h"
+#include "ui/page_control.h"
+#include "ui/status_bar.h"
+#include "ui/track_bar.h"
+
+namespace {
+
+using testsupport::CameraWindowFixture;
+using testsupport::P;
+
+class WindowLinkTest : public ::testing::Test, public CameraWindowFixture {
+  protected:
+    ui::TrackBar* Bar(const char* name) {
+        return window->findChild<ui::TrackBar*>(QString::fromLatin1(name));
+    }
+    QString Panel(int i) const { return window->StatusBar1().PanelText(i); }
+};
+
+TEST_F(WindowLinkTest, ConnectsIdentifiesAndReadsTheActivePage) {
+    StartCamera();
+    Camera([](sim::Camera& c) { c.state().menu1.brightness = 7; });
+    app::Tvamof& w = Connect(0);
+    EXPECT_EQ(Panel(3), QStringLiteral("CAMSIM-01"));
+    EXPECT_EQ(Panel(0), QStringLiteral("COM1 - 9600bps"));
+    EXPECT_EQ(w.size(), QSize(640, 480));
+    EXPECT_TRUE(w.PageControl1().isEnabled());
+    EXPECT_EQ(camera->Received().front(), 0x05);  // ENQ first
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_EQ(Commands()[0], P({0x31, 0x15, 0x02}));
+    EXPECT_EQ(Bar("Bar_bright")->Position(), 7);
+    // Application mode echoes nothing in panels 1 and 2.
+    EXPECT_EQ(Panel(1), QString());
+    EXPECT_EQ(Panel(2), QString());
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowLinkTest, TwentyCharacterIdentificationShowsItsLastThree) {
+    sim::ServerOptions options;
+    options.id = "ABCDEFGHIJKLMNOPQRST";
+    StartCamera(options);
+    Connect(0);
+    EXPECT_EQ(Panel(3), QStringLiteral("RST"));
+}
+
+TEST_F(WindowLinkTest, CameraOnComTwoAfterComOneFailed) {
+    StartCamera({}, /*on_com2=*/true);
+    app::Tvamof& w = Connect(1);
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].text, QString::fromUtf8("オープンエラー ErrorCode = -1."));
+    EXPECT_EQ(Panel(0), QStringLiteral("COM2 - 9600bps"));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(WindowLinkTest, SilentCameraIsGivenUpOn) {
+    StartCamera();
+    Camera([](sim::Camera& c) { c.faults().silent = true; });
+    app::Tvamof& w = Open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1, 5000);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+    EXPECT_EQ(Count(0x05), 1U);  // COM2 does not exist: one ENQ on COM1
+}
+
+TEST_F(WindowLinkTest, OutsideApplicationModeThePayloadsAreEchoed) {
+    StartCamera();
+    Connect(-1);  // Menu2 active: three reads
+    EXPECT_EQ(Panel(1), QStringLiteral("312A02000000000000000000000000"));
+    EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("A02A02")));
+    EXPECT_EQ(Panel(2).size(), 30);
+}
+
+TEST_F(WindowLinkTest, SecondAckWhileTheReplyIsDueShowsLinkStatus) {
+    StartCamera();
+    app::Intervals slow = testsupport::FastIntervals();
+    slow.reply_timer = 1000;  // no resend while the test looks
+    app::Tvamof& w = Connect(0, slow);
+    Camera([](sim::Camera& c) { c.faults().double_ack = 1; });
+    Bar("Bar_bright")->SetPosition(1);
+    QTRY_COMPARE(CountBoxes("comm LINK_STATUS", "Comm error"), 1);
+    EXPECT_EQ(w.Link().LinkState, 1);
+    EXPECT_EQ(w.Link().CommandBusy, 1);
+    EXPECT_EQ(Count(0x06), 1U);  // only the ACK of the first read's reply
+}
+
+TEST_F(WindowLinkTest, BadCrcIsAnsweredWithOneNakAndTheRepeatIsTaken) {
+    StartCamera();
+    app::Tvamof& w = Connect(0);
+    Camera([](sim::Camera& c) {
+        c.faults().corrupt_crc = 1;
+        c.state().menu1 = {1, 2, 3, 4};
+    });
+    camera->ClearRecords();
+    QTest::mouseClick(window->findChild<ui::Button*>("menu1_preset"), Qt::LeftButton);
+    QTRY_VERIFY(Idle() && Commands().size() == 2);
+    EXPECT_EQ(Count(0x15), 1U);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("ERROR SEQ = ")));
+    EXPECT_EQ(Panel(0).size(), 14);
+    EXPECT_EQ(Bar("Bar_bright")->Position(), 4);  // the preset values read back
+    EXPECT_EQ(w.Link().LinkState, 1);
+}
+
+TEST_F(WindowLinkTest, BadEtxShowsItsBoxAndLaterBytesWaitUntilItCloses) {
+    StartCamera();
+    app::Tvamof& w = Connect(0);
+    Camera([](sim::Camera& c) { c.faults().bad_etx = 1; });
+    camera->ClearRecords();
+    bool busy_while_open = false;
+    bool panel_clear_while_open = false;
+    std::size_t frames_sent_while_open = 0;
+    dialogs.HoldNextBox([&] {
+        // The reply supervision sends the command again and the camera answers it in full,
+        // but nothing of it is parsed while the box is open.
+        (void)QTest::qWaitFor([&] { return camera->Commands().size() == 2; }, 5000);
+        (void)QTest::qWaitFor([&] { return camera->Sent().size() >= 2 * 20; }, 5000);
+        frames_sent_while_open = camera->Sent().size();
+        busy_while_open = w.Link().CommandBusy == 1;
+        panel_clear_while_open = !Panel(0).startsWith(QStringLiteral("ERROR SEQ"));
+        dialogs.Release();
+    });
+    Bar("Bar_tint")->SetPosition(6);
+    QTRY_VERIFY(Idle());
+    EXPECT_EQ(CountBoxes("sr_err1", "recv_chr"), 1);
+    EXPECT_EQ(frames_sent_while_open, 40U);  // ACK + frame, twice
+    EXPECT_TRUE(busy_while_open);
+    EXPECT_TRUE(panel_clear_while_open);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("ERROR SEQ = ")));
+    EXPECT_EQ(Count(0x15), 0U);  // a framing fault is not answered with NAK
+}
+
+TEST_F(WindowLinkTest, ResetIsSentOnlyWhenIdleAndEndsWithTheAck) {
+    StartCamera();
+    app::Tvamof& w = Connect(2);  // Debug: Reset shown, no read sequence
+    auto* reset = window->findChild<ui::Button*>("CameraReset");
+    ASSERT_TRUE(reset->Visible());
+
+    w.Trans().TransMode = 0;  // a page sequence running
+    QTest::mouseClick(reset, Qt::LeftButton);
+    w.Trans().TransMode = 1;
+    EXPECT_TRUE(camera->Commands().empty());
+
+    camera->ClearRecords();
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QTRY_VERIFY(!w.Link().CommandBusy);
+    std::vector<std::uint8_t> frame(19, 0);
+    frame[0] = 0x02;
+    frame[1] = 0xF1;
+    frame[16] = 0x03;
+    frame[17] = 0xD5;
+    frame[18] = 0xC5;
+    EXPECT_EQ(camera->Received(), frame);  // and no ACK: no reply frame came
+    EXPECT_EQ(w.Link().NoAckExpected, 0);
+    EXPECT_EQ(w.Link().LinkState, 1);
+    EXPECT_EQ(Panel(1), QStringLiteral("F10000000000000000000000000000"));
+}
+
+TEST_F(WindowLinkTest, UnansweredCommandIsSentOnceMore) {
+    StartCamera();
+    Connect(0);
+    Camera([](sim::Camera& c) { c.faults().no_reply = 1; });
+    camera->ClearRecords();
+    Bar("Bar_sharp")->SetPosition(8);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle() && Commands().size() == 2, 5000);
+    EXPECT_EQ(Commands()[0], P({0x21, 0x13, 0x08}));
+    EXPECT_EQ(Commands()[1], P({0x21, 0x13, 0x08}));
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowLinkTest, CameraThatStopsAnsweringIsGivenUpOnAfterTheResend) {
+    StartCamera();
+    app::Tvamof& w = Connect(0);
+    Camera([](sim::Camera& c) { c.faults().silent = true; });
+    camera->ClearRecords();
+    Bar("Bar_color")->SetPosition(2);
+    QTRY_COMPARE_WITH_TIMEOUT(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1, 5000);
+    EXPECT_EQ(Commands().size(), 2U);  // the command and its one resend
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
+TEST_F(WindowLinkTest, TabChangeDuringATransactionShowsPageChangeError) {
+    StartCamera();
+    app::Tvamof& w = Connect(-1);
+    camera->ClearRecords();
+    w.Trans().TransMode = 2;  // left so by a failed transfer
+    auto* tabs = w.PageControl1().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageMenu1).center());
+    EXPECT_EQ(CountBoxes("Page change ERROR.", "Comm error"), 1);
+    EXPECT_EQ(w.PageControl1().ActivePageIndex(), trans::kPageMenu1);
+    EXPECT_TRUE(camera->Commands().empty());
+}
+
+TEST_F(WindowLinkTest, OperatorTabChangeReadsThePageAndSetsTheButtons) {
+    StartCamera();
+    app::Tvamof& w = Connect(-1);
+    camera->ClearRecords();
+    auto* tabs = w.PageControl1().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageDebug).center());
+    EXPECT_TRUE(window->findChild<ui::Button*>("CameraReset")->Visible());
+    EXPECT_TRUE(window->findChild<ui::Button*>("Exitbtn")->Visible());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageMenu1).center());
+    QTRY_VERIFY(Idle() && Commands().size() == 1);
+    EXPECT_EQ(Commands()[0], P({0x31, 0x15, 0x02}));
+    EXPECT_FALSE(window->findChild<ui::Button*>("CameraReset")->Visible());
+    EXPECT_FALSE(window->findChild<ui::Button*>("Exitbtn")->Visible());
+}
+
+TEST_F(WindowLinkTest, CloseBoxClosesThePort) {
+    StartCamera();
+    app::Tvamof& w = Connect(1);
+    w.close();
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
+}  // namespace
