@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -210,16 +211,17 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
 }
 
 bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) {
-    // 10 bits a byte: start bit, 8 data bits, stop bit.
+    // 10 bits a byte: start bit, 8 data bits, stop bit. A paced byte reaches the other end
+    // when its stop bit has gone, and the next one cannot start before that.
     const std::chrono::nanoseconds byte_time{pace_baud > 0 ? 10'000'000'000LL / pace_baud : 0};
-    auto next = Clock::now();
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t chunk = pace_baud > 0 ? 1 : bytes.size() - done;
         if (pace_baud > 0) {
-            if (Sleep(next - Clock::now()))
+            const auto arrival = std::max(Clock::now(), line_free_at_) + byte_time;
+            if (Sleep(arrival - Clock::now()))
                 return false;
-            next += byte_time;
+            line_free_at_ = arrival;
         }
         const ssize_t n = write(line_fd_, bytes.data() + done, chunk);
         if (n > 0) {

@@ -95,6 +95,7 @@ class CameraServer {
     std::vector<std::uint8_t> received_;
     std::vector<std::uint8_t> sent_;
 
+    std::chrono::steady_clock::time_point line_free_at_;  // end of the last paced byte
     std::atomic<bool> stop_{false};
     std::atomic<bool> hangup_requested_{false};
     std::atomic<bool> serving_{true};
