@@ -101,6 +101,24 @@ bool ParseSetting(const std::string& text, CamsimOptions& out) {
     return true;
 }
 
+// Breaks a list of words into lines that fit the help text's second column.
+std::string WrapWords(const std::string& words, const std::string& indent) {
+    std::string out = indent;
+    std::size_t column = indent.size();
+    for (const std::string& w : Split(words, ' ')) {
+        if (column > indent.size() && column + 1 + w.size() > 79) {
+            out += "\n" + indent;
+            column = indent.size();
+        } else if (column > indent.size()) {
+            out += ' ';
+            ++column;
+        }
+        out += w;
+        column += w.size();
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptions& out) {
@@ -203,9 +221,8 @@ std::string CamsimUsage() {
            "  --id TEXT           identification sent after ENQ (default " +
            std::string(kDefaultId) +
            ")\n"
-           "  --set NAME=VALUE    start with a setting (decimal or 0x hex); NAME is one of:\n"
-           "                      " +
-           NamedValueList() +
+           "  --set NAME=VALUE    start with a setting (decimal or 0x hex); NAME is one of:\n" +
+           WrapWords(NamedValueList(), std::string(22, ' ')) +
            "\n"
            "  --verbose           print every chunk received and every frame sent on stderr\n"
            "\n"

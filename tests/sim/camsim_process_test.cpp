@@ -2,10 +2,12 @@
 // path it prints, and stopped by closing its standard input or by signal, waited for by pid.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,44 @@ TEST(CamsimProgram, EndsWhenTheCameraHangsUp) {
     const auto status = camsim.WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(CamsimProgram, ServesAnExistingTtyInRawMode) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char name[64];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    CamsimProcess camsim({"--device", name, "--id", "DEV"}, true);
+    ASSERT_EQ(camsim.FirstLine(), name);
+    close(slave);
+
+    // The line must be raw: a cooked line would hold the ENQ back or echo it.
+    const std::uint8_t enq = 0x05;
+    ASSERT_EQ(write(master, &enq, 1), 1);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (answer.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[16];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(answer, "DEV\x06");
+    termios t{};
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+
+    camsim.CloseStdin();
+    EXPECT_TRUE(camsim.WaitForExit());
+    close(master);
 }
 
 TEST(CamsimProgram, BadOptionsAreRefusedWithStatusTwo) {
