@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/pty_camera.h"
@@ -40,8 +41,20 @@ class CameraWindowFixture : public WindowFixture {
     // Opens the window and waits until the link is up and the page's read sequence is over.
     app::Tvamof& Connect(int mode, app::Intervals intervals = FastIntervals()) {
         app::Tvamof& w = Open(mode, intervals);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << "no link";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
         return w;
+    }
+
+    std::string Diagnosis() const {
+        std::string text = "link state " + std::to_string(window->Link().LinkState) + ", busy " +
+                           std::to_string(window->Link().CommandBusy) + ", trans mode " +
+                           std::to_string(window->Trans().TransMode) + "; camera got";
+        for (std::uint8_t b : camera->Received())
+            text += " " + std::to_string(b);
+        text += "; sent";
+        for (std::uint8_t b : camera->Sent())
+            text += " " + std::to_string(b);
+        return text;
     }
 
     bool Idle() const {
