@@ -1,0 +1,21 @@
+// Drives the real link layer through the command exchange: the port component with its
+// watcher thread, the hand-over to a Qt event loop, the receive parser and the link supervisor.
+// The window's side is faked: nothing is shown and no timer runs, and the end of each reply
+// sends the next command at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "bench/measurement.h"
+
+namespace bench {
+
+// Connects on COM1 (CAMADJ_COM1 must name the camera's line), runs `warmup` exchanges of the
+// command `payload`, then times `exchanges` more. `camera_cpu` reads the camera thread's CPU
+// time. Needs a QCoreApplication and runs its loop.
+Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
+                         std::function<double()> camera_cpu);
+
+}  // namespace bench
