@@ -28,8 +28,7 @@ using simtest::kDeadline;
 using simtest::PtyPeer;
 
 std::string CamsimPath() {
-    const char* dir = std::getenv("CAMADJUST_BIN_DIR");
-    return dir ? std::string(dir) + "/camsim" : std::string(CAMSIM_BUILT_PATH);
+    return std::string(CAMSIM_BUILT_PATH);
 }
 
 class CamsimProcess {

@@ -181,6 +181,10 @@ TEST_F(CameraLink, RecordsEveryByteAndEveryCommandInOrder) {
     tool.Write(b);
     ASSERT_EQ(tool.Read(1), Bytes{ACK});
     ASSERT_TRUE(camera.WaitForCommands(2, kDeadline));
+    // The server records what it sent once the write has returned, which may be after the
+    // peer has read it.
+    ASSERT_TRUE(
+        camera.WaitFor([&] { return camera.Sent().size() == 10u + 1 + 19 + 1; }, kDeadline));
 
     Bytes expected = {ENQ};
     expected.insert(expected.end(), a.begin(), a.end());
