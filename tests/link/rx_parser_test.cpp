@@ -18,10 +18,9 @@ protected:
     }
     static std::vector<std::uint8_t> Reply(std::vector<std::uint8_t> payload) {
         payload.resize(15, 0);
-        std::vector<std::uint8_t> f = {0x02};
-        f.insert(f.end(), payload.begin(), payload.end());
-        camlink::AppendEtxAndCrc(f);
-        return f;
+        payload.insert(payload.begin(), 0x02);
+        camlink::AppendEtxAndCrc(payload);
+        return payload;
     }
 
     camlink::LinkData data;
