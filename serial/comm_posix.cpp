@@ -243,58 +243,28 @@ bool ReadModemLines(int fd, int& lines) {
     return ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
-IoOutcome WriteBlock(int fd, const void* buffer, std::size_t count, std::size_t queue_size,
-                     Clock::time_point deadline) {
-    // Room in the output queue first; the wait shares the write's deadline, so a line held
-    // by flow control cannot block the caller for ever.
-    while (queue_size - std::min(queue_size, OutputQueueCount(fd)) < count) {
-        if (!Pause(deadline))
-            return {IoResult::kTimedOut};
-    }
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t left = count;
-    bool first = true;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        const int error = errno;
-        const bool was_first = first;
-        first = false;
-        if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && error == EINTR)
-            continue;
-        if (n < 0 && error == EAGAIN) {
-            if (!WaitReady(fd, POLLOUT, deadline))
-                return {IoResult::kTimedOut};
-            continue;
-        }
-        const int code = n < 0 ? error : EIO;
-        return {was_first ? IoResult::kStartFailed : IoResult::kWaitFailed, code};
-    }
-    return {IoResult::kDone};
-}
+namespace {
 
-IoOutcome ReadBlock(int fd, void* buffer, std::size_t count, Clock::time_point deadline) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t left = count;
+// The loop both directions share: move bytes until all are through, waiting for the port with
+// one deadline. A failure of the first call is a failure to start; a later one, a failed wait.
+template <typename Move>
+IoOutcome MoveBlock(int fd, short ready_event, std::size_t count, Clock::time_point deadline,
+                    Move move) {
+    std::size_t done = 0;
     bool first = true;
-    while (left > 0) {
-        const ssize_t n = read(fd, p, left);
+    while (done < count) {
+        const ssize_t n = move(done, count - done);
         const int error = errno;
         const bool was_first = first;
         first = false;
         if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && error == EINTR)
             continue;
         if (n < 0 && error == EAGAIN) {
-            if (!WaitReady(fd, POLLIN, deadline))
+            if (!WaitReady(fd, ready_event, deadline))
                 return {IoResult::kTimedOut};
             continue;
         }
@@ -303,6 +273,29 @@ IoOutcome ReadBlock(int fd, void* buffer, std::size_t count, Clock::time_point d
         return {was_first ? IoResult::kStartFailed : IoResult::kWaitFailed, code};
     }
     return {IoResult::kDone};
+}
+
+}  // namespace
+
+IoOutcome WriteBlock(int fd, const void* buffer, std::size_t count, std::size_t queue_size,
+                     Clock::time_point deadline) {
+    // Room in the output queue first; the wait shares the write's deadline, so a line held
+    // by flow control cannot block the caller for ever.
+    while (queue_size - std::min(queue_size, OutputQueueCount(fd)) < count) {
+        if (!Pause(deadline))
+            return {IoResult::kTimedOut};
+    }
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    return MoveBlock(fd, POLLOUT, count, deadline, [&](std::size_t done, std::size_t left) {
+        return write(fd, bytes + done, left);
+    });
+}
+
+IoOutcome ReadBlock(int fd, void* buffer, std::size_t count, Clock::time_point deadline) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    return MoveBlock(fd, POLLIN, count, deadline, [&](std::size_t done, std::size_t left) {
+        return read(fd, bytes + done, left);
+    });
 }
 
 }  // namespace serial::posix
