@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "link/frame.h"
 #include "link/link_data.h"
@@ -50,6 +53,36 @@ class FakePageHost : public trans::PageHost {
         return kShutterText.at(static_cast<std::size_t>(position));
     }
     int OperatingMode() const override { return 0; }
+
+    // The last payload's meaningful bytes; the rest must have gone out as zeros.
+    std::vector<std::uint8_t> LastSent() const {
+        const auto& s = sent.back();
+        for (std::size_t k = static_cast<std::size_t>(s.count); k < s.payload.size(); ++k)
+            EXPECT_EQ(s.payload[k], 0) << "byte " << k;
+        return {s.payload.begin(), s.payload.begin() + s.count};
+    }
+
+    struct SendCase {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::uint8_t> payload;
+    };
+    // Each act, from idle, sends exactly its payload as a single command.
+    void ExpectEachSendsOnce(const std::vector<SendCase>& cases) {
+        for (const SendCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            link.CommandBusy = 0;
+            trans = {trans::kModeIdle, 0, 0};
+            sent.clear();
+
+            c.act();
+
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(LastSent(), c.payload);
+            EXPECT_EQ(trans.TransMode, trans::kModeSingle);
+            EXPECT_EQ(trans.ReplyKind, trans::kReplySingle);
+        }
+    }
 
     // A read step of the page's sequence goes out, as the sequencer sends it.
     void StartReadStep(const trans::Command& c) {

@@ -18,13 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Menu1Test : public ::testing::Test {
   protected:
-    // The sent payload's meaningful bytes; the rest must have gone out as zeros.
-    Bytes LastSent() const {
-        const auto& s = host.sent.back();
-        for (std::size_t k = static_cast<std::size_t>(s.count); k < s.payload.size(); ++k)
-            EXPECT_EQ(s.payload[k], 0) << "byte " << k;
-        return {s.payload.begin(), s.payload.begin() + s.count};
-    }
+    Bytes LastSent() const { return host.LastSent(); }
 
     void ReadBlock(std::initializer_list<std::uint8_t> reply) {
         host.StartReadStep(cmd::Menu1BlockRead());
@@ -50,32 +44,14 @@ TEST_F(Menu1Test, BlockReadFillsTheBarsAndSendsNothing) {
 }
 
 TEST_F(Menu1Test, EachControlSendsItsCommandAsASingleCommand) {
-    struct Case {
-        const char* what;
-        std::function<void()> act;
-        Bytes payload;
-    };
-    const Case cases[] = {
+    host.ExpectEachSendsOnce({
         {"bright", [&] { page.Bar_bright->SetPosition(8); }, {0x21, 0x10, 0x08}},
         {"color", [&] { page.Bar_color->SetPosition(5); }, {0x21, 0x11, 0x05}},
         {"tint", [&] { page.Bar_tint->SetPosition(2); }, {0x21, 0x12, 0x02}},
         {"sharp", [&] { page.Bar_sharp->SetPosition(1); }, {0x21, 0x13, 0x01}},
         {"preset", [&] { page.menu1_preset->click(); }, {0x21, 0x15, 0x01, 0x00}},
         {"exit", [&] { page.menu1_save->click(); }, {0x21, 0x39, 0x00}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host.link.CommandBusy = 0;
-        host.trans = {trans::kModeIdle, 0, 0};
-        host.sent.clear();
-
-        c.act();
-
-        ASSERT_EQ(host.sent.size(), 1u);
-        EXPECT_EQ(LastSent(), c.payload);
-        EXPECT_EQ(host.trans.TransMode, trans::kModeSingle);
-        EXPECT_EQ(host.trans.ReplyKind, trans::kReplySingle);
-    }
+    });
 }
 
 TEST_F(Menu1Test, ChangeWhileACommandIsInFlightIsDroppedAndTheBarKeepsIt) {

@@ -20,12 +20,7 @@ using Msg = std::pair<std::string, std::string>;
 
 class Menu2Test : public ::testing::Test {
   protected:
-    Bytes LastSent() const {
-        const auto& s = host.sent.back();
-        for (std::size_t k = static_cast<std::size_t>(s.count); k < s.payload.size(); ++k)
-            EXPECT_EQ(s.payload[k], 0) << "byte " << k;
-        return {s.payload.begin(), s.payload.begin() + s.count};
-    }
+    Bytes LastSent() const { return host.LastSent(); }
 
     void Read(const trans::Command& step, std::initializer_list<std::uint8_t> reply) {
         host.StartReadStep(step);
@@ -150,12 +145,7 @@ TEST_F(Menu2Test, ShutterPositionZeroShowsItsText) {
 
 TEST_F(Menu2Test, EachControlSendsItsCommandAsASingleCommand) {
     ReadExamplePage();
-    struct Case {
-        const char* what;
-        std::function<void()> act;
-        Bytes payload;
-    };
-    const Case cases[] = {
+    host.ExpectEachSendsOnce({
         {"iris", [&] { Click(page.iris_sel, 0); }, {0x21, 0x20, 0x00}},
         {"agc", [&] { Click(page.agc_sel, 2); }, {0x21, 0x22, 0x02}},
         {"wb", [&] { Click(page.wb_sel, 2); }, {0x21, 0x23, 0x00, 0x02}},
@@ -172,20 +162,7 @@ TEST_F(Menu2Test, EachControlSendsItsCommandAsASingleCommand) {
         {"zoom level 1", [&] { page.Bar_zoom->SetPosition(1); }, {0x21, 0x28, 0x01, 0x10}},
         {"preset", [&] { page.menu2_preset->click(); }, {0x21, 0x2A, 0x01, 0x00}},
         {"exit", [&] { page.menu2_save->click(); }, {0x21, 0x39, 0x00}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host.link.CommandBusy = 0;
-        host.trans = {trans::kModeIdle, 0, 0};
-        host.sent.clear();
-
-        c.act();
-
-        ASSERT_EQ(host.sent.size(), 1u);
-        EXPECT_EQ(LastSent(), c.payload);
-        EXPECT_EQ(host.trans.TransMode, trans::kModeSingle);
-        EXPECT_EQ(host.trans.ReplyKind, trans::kReplySingle);
-    }
+    });
     EXPECT_EQ(page.sht_str->Caption(), "1/12000") << "the shutter text follows a sent change";
 }
 
