@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
@@ -39,12 +40,21 @@ InProcessCamera::InProcessCamera() {
         throw std::runtime_error("the camera's thread was not found");
 }
 
-double InProcessCamera::CpuSeconds() const {
+Usage InProcessCamera::ThreadUsage() const {
+    const std::string task = "/proc/self/task/" + std::to_string(tid_);
+    Usage u;
     // The first field of schedstat is the thread's time on a CPU in nanoseconds.
-    std::ifstream in("/proc/self/task/" + std::to_string(tid_) + "/schedstat");
+    std::ifstream schedstat(task + "/schedstat");
     unsigned long long ns = 0;
-    in >> ns;
-    return static_cast<double>(ns) * 1e-9;
+    schedstat >> ns;
+    u.cpu_seconds = static_cast<double>(ns) * 1e-9;
+    std::ifstream status(task + "/status");
+    const std::string field = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            u.wakeups = std::strtol(line.c_str() + field.size(), nullptr, 10);
+    }
+    return u;
 }
 
 }  // namespace bench

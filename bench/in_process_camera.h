@@ -1,6 +1,6 @@
 // The virtual camera serving a pseudo-terminal from a thread of this process, answering at
-// once, with the CPU time of that thread readable, so that a measurement can set the camera's
-// share apart from the client's.
+// once, with what the kernel counts for that thread readable, so that a measurement can set the
+// camera's share apart from the client's.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/measurement.h"
 #include "sim/pty_camera.h"
 
 namespace bench {
@@ -18,8 +19,8 @@ class InProcessCamera {
     InProcessCamera();
 
     const std::string& Path() const { return camera_->SlavePath(); }
-    // CPU time the camera's thread has used so far.
-    double CpuSeconds() const;
+    // CPU time and wake-ups of the camera's thread so far.
+    Usage ThreadUsage() const;
 
   private:
     std::unique_ptr<sim::PtyCamera> camera_;

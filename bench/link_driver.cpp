@@ -127,7 +127,7 @@ constexpr int kStallCheckMs = 3000;
 }  // namespace
 
 Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
-                         std::function<double()> camera_cpu) {
+                         std::function<Usage()> camera) {
     Measurement m;
     Failures failures(m);
     QObject context;
@@ -136,7 +136,7 @@ Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_
     serial::TComm comm(&event_thread);
     QuietUi ui(failures);
     NoTimers timers(failures);
-    CommandLoop loop(data, m, failures, warmup, exchanges, payload, Span(std::move(camera_cpu)));
+    CommandLoop loop(data, m, failures, warmup, exchanges, payload, Span(std::move(camera)));
     camlink::LinkSupervisor supervisor(data, comm, ui, timers, loop);
     loop.Attach(supervisor);
 

@@ -13,9 +13,9 @@
 namespace bench {
 
 // Connects on COM1 (CAMADJ_COM1 must name the camera's line), runs `warmup` exchanges of the
-// command `payload`, then times `exchanges` more. `camera_cpu` reads the camera thread's CPU
-// time. Needs a QCoreApplication and runs its loop.
+// command `payload`, then times `exchanges` more. `camera` reads the camera thread's usage. Needs a
+// QCoreApplication and runs its loop.
 Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
-                         std::function<double()> camera_cpu);
+                         std::function<Usage()> camera);
 
 }  // namespace bench

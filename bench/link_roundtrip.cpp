@@ -3,12 +3,13 @@
 // figures say what the link layer's threads, hand-over and state machine cost per exchange,
 // and what share of an exchange's line time at 9600 bit/s that is.
 //
-//   link_roundtrip [--exchanges N] [--warmup N] [--rounds N]
+//   link_roundtrip [--exchanges N] [--warmup N] [--rounds N] [--side minimal|link|both]
 //
 // Each round runs the minimal client and then the link layer, each against a fresh camera
 // that serves a pseudo-terminal from a thread of this process. The machine's other load
-// makes single rounds scatter widely, so the best round of each side counts, and the median
-// is shown beside it.
+// makes single rounds scatter widely: the best round of each side gives the rates and their
+// ratio, and the median of the rounds' own ratios (both sides of a round ran under the same
+// load) is given beside it.
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -52,7 +53,7 @@ bench::Measurement RunMinimalClient(const Options& o) {
             camlink::Payload(frame, static_cast<int>(i)) = kCommand[i];
         }
         camlink::FinishCommandFrame(frame, static_cast<int>(kCommand.size()));
-        bench::Span span([&] { return camera.CpuSeconds(); });
+        bench::Span span([&] { return camera.ThreadUsage(); });
         for (int i = 0; i < o.warmup + o.exchanges; ++i) {
             if (i == o.warmup)
                 span.Start();
@@ -73,7 +74,7 @@ bench::Measurement RunLinkLayer(const Options& o) {
         bench::InProcessCamera camera;
         setenv("CAMADJ_COM1", camera.Path().c_str(), 1);
         return bench::RunLinkLayer(o.warmup, o.exchanges, kCommand,
-                                   [&] { return camera.CpuSeconds(); });
+                                   [&] { return camera.ThreadUsage(); });
     } catch (const std::exception& e) {
         bench::Measurement m;
         m.failure = e.what();
@@ -89,28 +90,29 @@ double LineShare(double seconds, int exchanges) {
     return seconds / exchanges / kLineSecondsPerExchange * 100;
 }
 
-// The rounds of one side, fastest first.
+// The rounds of one side, kept fastest first.
 class Rounds {
   public:
     void Add(const bench::Measurement& m) {
+        last_ = m;
         rounds_.push_back(m);
         std::sort(rounds_.begin(), rounds_.end(),
                   [](const auto& a, const auto& b) { return a.Rate() > b.Rate(); });
     }
-    bool Empty() const { return rounds_.empty(); }
+    const bench::Measurement& Last() const { return last_; }
     const bench::Measurement& Best() const { return rounds_.front(); }
     double MedianRate() const { return rounds_[rounds_.size() / 2].Rate(); }
 
   private:
+    bench::Measurement last_;
     std::vector<bench::Measurement> rounds_;
 };
 
 void PrintRow(const char* name, const Rounds& r) {
     const bench::Measurement& m = r.Best();
-    std::printf("  %-15s %9.0f %9.0f %12.1f %13.1f %13.1f\n", name, m.Rate(), r.MedianRate(),
-                Micro(m.wall_seconds, m.exchanges),
-                Micro(m.cpu_seconds - m.camera_cpu_seconds, m.exchanges),
-                Micro(m.camera_cpu_seconds, m.exchanges));
+    std::printf("  %-15s %9.0f %9.0f %12.1f %11.1f %9.2f %11.1f\n", name, m.Rate(), r.MedianRate(),
+                Micro(m.wall_seconds, m.exchanges), m.ClientCpu() * 1e6, m.ClientWakeups(),
+                Micro(m.camera.cpu_seconds, m.exchanges));
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -157,35 +159,43 @@ int main(int argc, char** argv) {
 
     Rounds minimal;
     Rounds link;
+    std::vector<double> ratios;  // of each round, whose two sides ran under the same load
     for (int round = 0; round < o.rounds; ++round) {
         if (o.minimal && !Collect("minimal client", RunMinimalClient(o), minimal))
             return 1;
         if (o.link && !Collect("link layer", RunLinkLayer(o), link))
             return 1;
+        if (o.minimal && o.link)
+            ratios.push_back(link.Last().Rate() / minimal.Last().Rate());
     }
+    std::sort(ratios.begin(), ratios.end());
 
     std::printf(
         "Command round trips (31 15 02), %d exchanges after %d of warm-up, %d rounds;\n"
-        "camera: sim::PtyCamera in a thread of this process, answering at once\n",
+        "camera: sim::PtyCamera in a thread of this process, answering at once;\n"
+        "per exchange in the best round: wall time, the client's CPU time and its threads'\n"
+        "wake-ups, the camera's CPU time\n",
         o.exchanges, o.warmup, o.rounds);
-    std::printf("  %-15s %9s %9s %12s %13s %13s\n", "", "best/s", "median/s", "wall us/exch",
-                "client CPU us", "camera CPU us");
+    std::printf("  %-15s %9s %9s %12s %11s %9s %11s\n", "", "best/s", "median/s", "wall us",
+                "client CPU us", "wake-ups", "camera CPU us");
     if (o.minimal)
         PrintRow("minimal client", minimal);
     if (o.link)
         PrintRow("link layer", link);
 
-    // The figures, one a line, for scripts; from each side's best round.
+    // The figures, one a line, for scripts: each side's best round, and the median of the
+    // rounds' own ratios.
     if (o.minimal)
         std::printf("minimal_rate %.0f\n", minimal.Best().Rate());
     if (!o.link)
         return 0;
     const bench::Measurement& best = link.Best();
     std::printf("link_rate %.0f\n", best.Rate());
-    if (o.minimal)
+    if (o.minimal) {
         std::printf("rate_ratio %.2f\n", best.Rate() / minimal.Best().Rate());
+        std::printf("rate_ratio_median %.2f\n", ratios[ratios.size() / 2]);
+    }
     std::printf("link_wall_share_pct %.3f\n", LineShare(best.wall_seconds, best.exchanges));
-    std::printf("link_cpu_share_pct %.3f\n",
-                LineShare(best.cpu_seconds - best.camera_cpu_seconds, best.exchanges));
+    std::printf("link_cpu_share_pct %.3f\n", LineShare(best.ClientCpu(), 1));
     return 0;
 }

@@ -1,6 +1,7 @@
-// What one timed run of exchanges measured, and the clocks it was read from.
+// What one timed run of exchanges measured, and the clocks and counters it was read from.
 #pragma once
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <functional>
@@ -9,14 +10,26 @@
 
 namespace bench {
 
+// What the kernel has counted for a thread or a process: CPU time, and wake-ups (the times it
+// blocked and was woken again, its voluntary context switches).
+struct Usage {
+    double cpu_seconds = 0;
+    long wakeups = 0;
+};
+
 struct Measurement {
     int exchanges = 0;
-    double wall_seconds = 0;        // from the end of the warm-up to the end of the last exchange
-    double cpu_seconds = 0;         // the whole process's CPU time over the same span
-    double camera_cpu_seconds = 0;  // the part of it the in-process camera used
-    std::string failure;            // empty when every exchange went through
+    double wall_seconds = 0;  // from the end of the warm-up to the end of the last exchange
+    Usage process;            // the whole process over the same span
+    Usage camera;             // the part of it the in-process camera's thread took
+    std::string failure;      // empty when every exchange went through
 
     double Rate() const { return wall_seconds > 0 ? exchanges / wall_seconds : 0; }
+    // Per exchange, the client's side alone.
+    double ClientCpu() const { return (process.cpu_seconds - camera.cpu_seconds) / exchanges; }
+    double ClientWakeups() const {
+        return static_cast<double>(process.wakeups - camera.wakeups) / exchanges;
+    }
 };
 
 inline double Seconds(clockid_t clock) {
@@ -25,27 +38,37 @@ inline double Seconds(clockid_t clock) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The clocks read together at both ends of the timed span. `camera_cpu` reads the CPU time
-// of the camera's thread, so that the tool's own share can be told apart.
+inline Usage ProcessUsage() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return {Seconds(CLOCK_PROCESS_CPUTIME_ID), r.ru_nvcsw};
+}
+
+// The clocks read together at both ends of the timed span. `camera` reads the usage of the
+// camera's thread, so that the client's own share can be told apart.
 class Span {
   public:
-    explicit Span(std::function<double()> camera_cpu) : camera_cpu_(std::move(camera_cpu)) {}
+    explicit Span(std::function<Usage()> camera) : camera_(std::move(camera)) {}
     void Start() {
         wall_ = Seconds(CLOCK_MONOTONIC);
-        cpu_ = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        camera_ = camera_cpu_();
+        process_ = ProcessUsage();
+        camera_start_ = camera_();
     }
     void Stop(Measurement& m) const {
         m.wall_seconds = Seconds(CLOCK_MONOTONIC) - wall_;
-        m.cpu_seconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_;
-        m.camera_cpu_seconds = camera_cpu_() - camera_;
+        m.process = Since(process_, ProcessUsage());
+        m.camera = Since(camera_start_, camera_());
     }
 
   private:
-    std::function<double()> camera_cpu_;
+    static Usage Since(const Usage& start, const Usage& now) {
+        return {now.cpu_seconds - start.cpu_seconds, now.wakeups - start.wakeups};
+    }
+
+    std::function<Usage()> camera_;
     double wall_ = 0;
-    double cpu_ = 0;
-    double camera_ = 0;
+    Usage process_;
+    Usage camera_start_;
 };
 
 }  // namespace bench
