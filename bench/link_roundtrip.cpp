@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-// The Menu1 page's read: the command the tool sends most.
+// The Menu1 page's read, the first command the tool sends once connected.
 constexpr std::array<std::uint8_t, 3> kCommand{0x31, 0x15, 0x02};
 
 // Command 19 bytes, ACK, reply 19 bytes, ACK: 40 bytes of 10 bits at 9600 bit/s.
@@ -37,7 +38,7 @@ constexpr double kLineSecondsPerExchange = 40 * 10 / 9600.0;
 struct Options {
     int exchanges = 2000;
     int warmup = 200;
-    int rounds = 10;
+    int rounds = 20;
     bool minimal = true;  // --side minimal|link|both, to profile one side alone
     bool link = true;
 };
