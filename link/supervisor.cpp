@@ -29,6 +29,7 @@ void LinkSupervisor::Trans_Create() {
 
 void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
     comm_.Close();
+    unparsed_.clear();  // bytes of the line just closed
     comm_.SetBaudRate(baud);
     comm_.SetPort(static_cast<std::uint8_t>(port));
     ui_.SetStatusPanel(0, "COM" + std::to_string(port) + " - " + std::to_string(baud) + "bps");
@@ -85,11 +86,23 @@ void LinkSupervisor::ReleaseBusy() {
 }
 
 void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
-    for (std::uint16_t i = 0; i < size; ++i) {
-        std::uint8_t byte = 0;
-        sender.Read(&byte, 1);
-        const int result = parser_.r_data(byte);
-        if (result >= 0) HandleResult(result);
+    // Everything waiting comes in with one read. Should handling a byte throw (a port error
+    // while answering), the bytes after it are parsed first with the next notification, in
+    // arrival order, as if they had stayed in the driver's queue.
+    std::vector<std::uint8_t> bytes = std::move(unparsed_);
+    unparsed_.clear();
+    const std::size_t carried = bytes.size();
+    bytes.resize(carried + size);
+    sender.Read(bytes.data() + carried, size);
+    std::size_t next = 0;
+    try {
+        while (next < bytes.size()) {
+            const int result = parser_.r_data(bytes[next++]);
+            if (result >= 0) HandleResult(result);
+        }
+    } catch (...) {
+        unparsed_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(next), bytes.end());
+        throw;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/link_data.h"
 #include "link/link_ui.h"
@@ -52,6 +53,7 @@ private:
     LinkTimers& timers_;
     ReplySink& trans_;
     RxParser parser_;
+    std::vector<std::uint8_t> unparsed_;
 };
 
 }  // namespace camlink
