@@ -13,6 +13,7 @@
 #include "ui/edit_box.h"
 #include "ui/handler.h"
 #include "ui/label.h"
+#include "ui/name.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/radio_group.h"
