@@ -218,8 +218,12 @@ std::uint16_t WatchLoop::LineFlags() {
             flags |= kFlagRing;
         modem_lines_ = lines;
     }
+    // A driver without error counters (a pseudo-terminal) refused them when the watcher
+    // started; it is not asked again on every wake-up.
+    if (!counters_.valid)
+        return flags;
     const posix::LineCounters now = posix::ReadLineCounters(fd_);
-    if (now.valid && counters_.valid) {
+    if (now.valid) {
         if (now.line_errors != counters_.line_errors)
             flags |= kFlagErr;
         if (now.breaks != counters_.breaks)
