@@ -137,6 +137,8 @@ void Camera::SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Actio
         wire.back() ^= 0xFF;
     if (TakeTurn(faults_.bad_etx))
         wire[wire.size() - 3] = 0x55;
+    if (TakeTurn(faults_.truncate))
+        wire.resize(wire.size() / 2);
     out.push_back(Send(std::move(wire)));
 }
 

@@ -175,6 +175,9 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
         } else if (name == "--bad-etx") {
             if (!times_or_once(out.faults.bad_etx))
                 return bad;
+        } else if (name == "--truncate") {
+            if (!times_or_once(out.faults.truncate))
+                return bad;
         } else if (name == "--no-reply") {
             if (!times_or_once(out.faults.no_reply))
                 return bad;
@@ -230,6 +233,8 @@ std::string CamsimUsage() {
            "once.\n"
            "  --corrupt-crc[=COUNT]  send reply frames with a wrong CRC\n"
            "  --bad-etx[=COUNT]      send a wrong byte where a reply frame's ETX is due\n"
+           "  --truncate[=COUNT]     send only the first half of reply frames (the rest is\n"
+           "                         lost on the line)\n"
            "  --no-reply[=COUNT]     acknowledge commands but send no reply frame\n"
            "  --double-ack[=COUNT]   acknowledge commands twice\n"
            "  --status CODE:PREFIX[:COUNT]\n"

@@ -31,6 +31,7 @@ struct StatusFault {
 struct Faults {
     int corrupt_crc = 0;  // reply frames sent with a wrong CRC (a repeat after NAK counts too)
     int bad_etx = 0;      // reply frames sent with a wrong byte where ETX is due
+    int truncate = 0;     // reply frames of which only the first half reaches the line
     int no_reply = 0;     // commands acknowledged but never answered with a reply frame
     int double_ack = 0;   // commands acknowledged twice
     std::vector<StatusFault> status;

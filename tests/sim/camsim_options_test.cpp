@@ -41,10 +41,11 @@ TEST(CamsimOptions, LineIdAndSettings) {
 
 TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
     const CamsimOptions o =
-        Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--no-reply=all", "--double-ack",
-               "--hangup-after", "0", "--pace", "9600", "--silent"});
+        Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--truncate=2", "--no-reply=all",
+               "--double-ack", "--hangup-after", "0", "--pace", "9600", "--silent"});
     EXPECT_EQ(o.faults.corrupt_crc, 1);
     EXPECT_EQ(o.faults.bad_etx, 3);
+    EXPECT_EQ(o.faults.truncate, 2);
     EXPECT_EQ(o.faults.no_reply, sim::kEvery);
     EXPECT_EQ(o.faults.double_ack, 1);
     EXPECT_EQ(o.faults.hangup_after, 0);

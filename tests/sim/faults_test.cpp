@@ -68,6 +68,18 @@ TEST_F(Faults, BadEtxPutsAnotherByteWhereEtxIsDueOnce) {
     EXPECT_TRUE(tool.Transact(read_cmd)) << "only the next reply is spoilt";
 }
 
+TEST_F(Faults, TruncateSendsTheFirstHalfOfOneReply) {
+    Set([](sim::Faults& f) { f.truncate = 1; });
+    tool.Write(CommandFrame(read_cmd));
+    ASSERT_EQ(tool.Read(1), Bytes{ACK});
+    const Bytes half = tool.Read(9);
+    ASSERT_EQ(half.size(), 9u);
+    EXPECT_EQ(half[0], camlink::STX);
+    EXPECT_EQ(half[1], 0xA0);
+    // Nothing of the rest follows: the next exchange reads exactly its own ACK and reply.
+    EXPECT_TRUE(tool.Transact(read_cmd)) << "only the next reply is cut short";
+}
+
 TEST_F(Faults, NoReplyAcknowledgesAndSendsNothingMore) {
     Set([](sim::Faults& f) { f.no_reply = 1; });
     tool.Write(CommandFrame({0x21, 0x10, 0x02}));
