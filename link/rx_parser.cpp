@@ -48,7 +48,13 @@ int RxParser::r_data(std::uint8_t byte) {
                 d_.RxParseState = kCrcHigh;
                 return -1;
             }
-            ui_.ShowMessage("sr_err1", "recv_chr");
+            {
+                const std::uint64_t restarts = restarts_;
+                ui_.ShowMessage("sr_err1", "recv_chr");
+                // Dropped while the box was open (its line was closed): nothing left to report.
+                if (restarts != restarts_)
+                    return -1;
+            }
             ErrorStep(byte);
             return -1;
 
@@ -72,6 +78,11 @@ int RxParser::r_data(std::uint8_t byte) {
             ErrorStep(byte);
             return -1;
     }
+}
+
+void RxParser::Restart() {
+    d_.RxParseState = kBetween;
+    ++restarts_;
 }
 
 void RxParser::ErrorStep(std::uint8_t byte) {

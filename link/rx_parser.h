@@ -20,13 +20,17 @@ public:
     // between frames; ETX (3) when it completed a frame whose CRC matched.
     int r_data(std::uint8_t byte);
 
-private:
+    // Drops a frame begun and not finished: the next byte is taken as one between frames.
+    void Restart();
+
+  private:
     void ErrorStep(std::uint8_t byte);
     bool IsShortFrame() const;
 
     LinkData& d_;
     LinkUi& ui_;
     std::function<void(std::uint8_t)> send_seq_;
+    std::uint64_t restarts_ = 0;
 };
 
 }  // namespace camlink

@@ -7,16 +7,28 @@ namespace camlink {
 namespace {
 constexpr const char* kNotConnected = " Serial Port not connected ";
 constexpr int kApplicationMode = 0;
+
+// Counts a receive handler as running for as long as it is on the stack.
+class Receiving {
+  public:
+    explicit Receiving(int& depth) : depth_(depth) { ++depth_; }
+    ~Receiving() { --depth_; }
+    Receiving(const Receiving&) = delete;
+    Receiving& operator=(const Receiving&) = delete;
+
+  private:
+    int& depth_;
+};
 }  // namespace
 
-LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui,
-                               LinkTimers& timers, ReplySink& transactions)
+LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
+                               ReplySink& transactions)
     : d_(data),
       comm_(comm),
       ui_(ui),
       timers_(timers),
       trans_(transactions),
-      parser_(data, ui, [this](std::uint8_t b) { SendSeq(b); }) {}
+      parser_(data, ui, [this](std::uint8_t /*nak*/) { AskForRepeat(); }) {}
 
 void LinkSupervisor::Trans_Create() {
     d_.CameraId.clear();
@@ -28,8 +40,8 @@ void LinkSupervisor::Trans_Create() {
 }
 
 void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
-    comm_.Close();
-    unparsed_.clear();  // bytes of the line just closed
+    CloseLine();
+    d_.CameraId.clear();  // the new line identifies its camera afresh
     comm_.SetBaudRate(baud);
     comm_.SetPort(static_cast<std::uint8_t>(port));
     ui_.SetStatusPanel(0, "COM" + std::to_string(port) + " - " + std::to_string(baud) + "bps");
@@ -55,6 +67,8 @@ void LinkSupervisor::SendSeq(std::uint8_t byte) {
 
 void LinkSupervisor::SrCommand(int count) {
     if (d_.CommandBusy) {
+        // The command in flight stays what TxFrame holds: its reply is decoded against it.
+        d_.TxFrame = written_;
         ui_.SetStatusPanel(1, "Busy");
         return;
     }
@@ -64,8 +78,10 @@ void LinkSupervisor::SrCommand(int count) {
     ui_.SetPageControlEnabled(false);
     ui_.BusyCursor();
     FinishCommandFrame(d_.TxFrame, count);
+    written_ = d_.TxFrame;
+    repeats_asked_ = 0;
     Armed();
-    comm_.Write(d_.TxFrame.data(), static_cast<std::uint32_t>(d_.TxFrame.size()));
+    comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
     if (ui_.OperatingMode() != kApplicationMode) {
         ui_.SetStatusPanel(1, BytesToHex(d_.TxFrame.data() + 1, kPayloadSize));
     }
@@ -86,6 +102,8 @@ void LinkSupervisor::ReleaseBusy() {
 }
 
 void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
+    const Receiving receiving(receiving_);
+    const std::uint64_t line = line_;
     // Everything waiting comes in with one read. Should handling a byte throw (a port error
     // while answering), the bytes after it are parsed first with the next notification, in
     // arrival order, as if they had stayed in the driver's queue.
@@ -99,14 +117,23 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
         while (next < bytes.size()) {
             const int result = parser_.r_data(bytes[next++]);
             if (result >= 0) HandleResult(result);
+            // Timers run while a box of this handler is open: if one of them has closed the
+            // line or moved to the other port meanwhile, the bytes left belong to a line that
+            // is gone.
+            if (line != line_ || !comm_.IsOpen())
+                return;
         }
     } catch (...) {
-        unparsed_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(next), bytes.end());
+        if (line == line_) {
+            unparsed_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(next), bytes.end());
+        }
         throw;
     }
 }
 
 void LinkSupervisor::HandleResult(int result) {
+    if (result == ETX)
+        repeats_asked_ = 0;
     switch (d_.LinkState) {
         case 0:
             if (result != ACK) return;
@@ -155,6 +182,24 @@ void LinkSupervisor::HandleResult(int result) {
     }
 }
 
+// A frame failed its CRC: NAK asks the camera to send it again.
+void LinkSupervisor::AskForRepeat() {
+    if (++repeats_asked_ > kRepeatAllowance) {
+        // A camera whose every copy arrives damaged would otherwise be asked for ever.
+        GiveUp();
+        return;
+    }
+    if (d_.CommandBusy) {
+        // The command waits for this reply; the supervision watches for the repeat.
+        SendSeq(NAK);
+        return;
+    }
+    // Nobody waits for the frame: asking for it again makes nothing busy and leaves nothing
+    // to resend.
+    const std::uint8_t nak = NAK;
+    comm_.Write(&nak, 1);
+}
+
 void LinkSupervisor::LinkUp() {
     timers_.SetSendTimerEnabled(false);
     ui_.SetStatusPanel(3, d_.CameraId);
@@ -173,7 +218,7 @@ void LinkSupervisor::LinkUp() {
 void LinkSupervisor::SendTimerTimer() {
     if (++d_.ConnectTicks <= kTicksPerPort) return;
     d_.ConnectTicks = 0;
-    comm_.Close();
+    CloseLine();
     if (++d_.ConnectAttempts == 1) {
         CnctDataLink(2, kBaud);
         return;
@@ -187,32 +232,47 @@ void LinkSupervisor::ReplyTimerTimer() {
         timers_.SetReplyTimerEnabled(false);
         return;
     }
+    // While a box of the receive handling is open, what the camera sent waits behind it: the
+    // reply may well have come, so it is not overdue.
+    if (receiving_ > 0)
+        return;
     if (--d_.ReplyTicks != -1) return;
     if (--d_.RetriesLeft <= 0) {
-        timers_.SetReplyTimerEnabled(false);
         GiveUp();
         return;
     }
     // Send the command once more. The camera acknowledges it afresh, so the exchange
-    // starts again from waiting for that ACK.
+    // starts again from waiting for that ACK, and a frame begun before is dead.
     d_.LinkState = 1;
     d_.ReplyTicks = kReplyTicks;
-    comm_.Write(d_.TxFrame.data(), static_cast<std::uint32_t>(d_.TxFrame.size()));
+    parser_.Restart();
+    comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
+}
+
+// Nothing of the line just closed is parsed any more, whoever opens the next one.
+void LinkSupervisor::CloseLine() {
+    comm_.Close();
+    ++line_;
+    unparsed_.clear();
+    parser_.Restart();
+    repeats_asked_ = 0;
 }
 
 void LinkSupervisor::GiveUp() {
+    timers_.SetReplyTimerEnabled(false);
     ui_.ShowMessage(kNotConnected, "Comm.ERR");
-    comm_.Close();
+    CloseLine();
     timers_.CloseWindow();
 }
 
 void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEventMask /*mask*/) {
+    const Receiving receiving(receiving_);
     ui_.ShowMessage("Framing ERR.", "Comm error");
 }
 
 void LinkSupervisor::DeadtimerTimer() {
     timers_.SetDeadtimerEnabled(false);
-    comm_.Close();
+    CloseLine();
     timers_.CloseWindow();
 }
 

@@ -20,6 +20,7 @@ public:
     static constexpr int kTicksPerPort = 5;       // COM2 on the sixth tick
     static constexpr int kReplyTicks = 20;        // a reply is overdue on the 21st tick
     static constexpr int kReplyAllowance = 2;     // time-outs before giving up
+    static constexpr int kRepeatAllowance = 3;    // NAKs in a row for one reply
     static constexpr std::uint16_t kBaud = 9600;
 
     LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
@@ -45,6 +46,8 @@ private:
     void Armed();  // a send arms the reply supervision
     void LinkUp();
     void HandleResult(int result);
+    void AskForRepeat();
+    void CloseLine();
     void GiveUp();
 
     LinkData& d_;
@@ -54,6 +57,12 @@ private:
     ReplySink& trans_;
     RxParser parser_;
     std::vector<std::uint8_t> unparsed_;
+    // The command frame last put on the line: a resend repeats it byte for byte, and a
+    // command refused as busy leaves TxFrame as this, so the reply is decoded against it.
+    CommandFrame written_{};
+    int receiving_ = 0;       // receive handlers on the stack (one may wait in a box)
+    std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
+    int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
 };
 
 }  // namespace camlink

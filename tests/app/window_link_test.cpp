@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "link/supervisor.h"
 #include "tests/app/camera_fixture.h"
 #include "transactions/sequencer.h"
 #include "ui/button.h"
 #include "ui/page_control.h"
 #include "ui/status_bar.h"
+#include "ui/timer.h"
 #include "ui/track_bar.h"
 
 namespace {
@@ -114,27 +116,36 @@ TEST_F(WindowLinkTest, BadEtxShowsItsBoxAndLaterBytesWaitUntilItCloses) {
     app::Tvamof& w = Connect(0);
     Camera([](sim::Camera& c) { c.faults().bad_etx = 1; });
     camera->ClearRecords();
+    int ticks = 0;
+    auto* reply_timer = window->findChild<ui::Timer*>("ReplyTimer");
+    reply_timer->OnTimer = [&, tick = reply_timer->OnTimer] {
+        ++ticks;
+        tick();
+    };
     bool busy_while_open = false;
     bool panel_clear_while_open = false;
-    std::size_t frames_sent_while_open = 0;
+    std::size_t commands_while_open = 0;
+    bool timer_ran_while_open = false;
     dialogs.HoldNextBox([&] {
-        // The reply supervision sends the command again and the camera answers it in full,
-        // but nothing of it is parsed while the box is open.
-        (void)QTest::qWaitFor([&] { return camera->Commands().size() == 2; }, 5000);
-        (void)QTest::qWaitFor([&] { return camera->Sent().size() >= 2 * 20; }, 5000);
-        frames_sent_while_open = camera->Sent().size();
+        // What the camera sent after the bad byte waits until the box is closed, so its
+        // reply is not overdue however long the box stays open: no resend, no give-up.
+        timer_ran_while_open = QTest::qWaitFor([&] { return ticks > 3 * 21; }, 5000);
+        commands_while_open = camera->Commands().size();
         busy_while_open = w.Link().CommandBusy == 1;
         panel_clear_while_open = !Panel(0).startsWith(QStringLiteral("ERROR SEQ"));
         dialogs.Release();
     });
     Bar("Bar_tint")->SetPosition(6);
-    QTRY_VERIFY(Idle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
     EXPECT_EQ(CountBoxes("sr_err1", "recv_chr"), 1);
-    EXPECT_EQ(frames_sent_while_open, 40U);  // ACK + frame, twice
+    EXPECT_TRUE(timer_ran_while_open);
+    EXPECT_EQ(commands_while_open, 1U);
     EXPECT_TRUE(busy_while_open);
     EXPECT_TRUE(panel_clear_while_open);
+    EXPECT_EQ(Commands().size(), 2U);  // resent once the box was closed, and answered
     EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("ERROR SEQ = ")));
     EXPECT_EQ(Count(0x15), 0U);  // a framing fault is not answered with NAK
+    EXPECT_EQ(CountBoxes(" Serial Port not connected "), 0);
 }
 
 TEST_F(WindowLinkTest, ResetIsSentOnlyWhenIdleAndEndsWithTheAck) {
@@ -183,6 +194,32 @@ TEST_F(WindowLinkTest, CameraThatStopsAnsweringIsGivenUpOnAfterTheResend) {
     Bar("Bar_color")->SetPosition(2);
     QTRY_COMPARE_WITH_TIMEOUT(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1, 5000);
     EXPECT_EQ(Commands().size(), 2U);  // the command and its one resend
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
+TEST_F(WindowLinkTest, ReplyCutShortIsRecoveredByTheResend) {
+    StartCamera();
+    Connect(0);
+    Camera([](sim::Camera& c) { c.faults().truncate = 1; });
+    camera->ClearRecords();
+    Bar("Bar_sharp")->SetPosition(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Commands().size() == 2; }, 5000))
+        << Diagnosis();
+    EXPECT_EQ(Commands()[1], P({0x21, 0x13, 0x08}));
+    EXPECT_TRUE(dialogs.Calls().isEmpty());  // no "sr_err1", no give-up
+}
+
+TEST_F(WindowLinkTest, CameraWhoseRepliesAlwaysArriveDamagedIsGivenUpOn) {
+    StartCamera();
+    app::Tvamof& w = Connect(0);
+    Camera([](sim::Camera& c) { c.faults().corrupt_crc = sim::kEvery; });
+    camera->ClearRecords();
+    Bar("Bar_sharp")->SetPosition(8);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 5000))
+        << Diagnosis();
+    EXPECT_EQ(Count(0x15), std::size_t{camlink::LinkSupervisor::kRepeatAllowance});
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Comm1().IsOpen());
 }

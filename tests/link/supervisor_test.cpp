@@ -1,0 +1,229 @@
+// The link supervisor on a real port, with the test playing the camera on a pseudo-terminal's
+// far end. Received bytes are handed to comm_rcv directly and the timers' handlers are called
+// by hand, also from inside a box the receive handling has open, as the window's event loop
+// would run them there.
+#include "link/supervisor.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/frame.h"
+#include "tests/serial/pty_pair.h"
+#include "tests/support/fake_link_ui.h"
+
+namespace {
+
+using camlink::LinkSupervisor;
+
+class FakeTimers : public camlink::LinkTimers {
+  public:
+    void SetSendTimerEnabled(bool enabled) override { send_timer = enabled; }
+    void SetReplyTimerEnabled(bool enabled) override { reply_timer = enabled; }
+    void SetDeadtimerEnabled(bool enabled) override { deadtimer = enabled; }
+    void CloseWindow() override { ++window_closed; }
+
+    bool send_timer = false;
+    bool reply_timer = false;
+    bool deadtimer = false;
+    int window_closed = 0;
+};
+
+class FakeSink : public camlink::ReplySink {
+  public:
+    void Trans_init(int /*step*/) override {}
+    void Trans_end() override { ++replies; }
+    bool ReadSequenceRunning() const override { return false; }
+    int TransStep() const override { return 0; }
+
+    int replies = 0;
+};
+
+std::string Frame(std::vector<std::uint8_t> payload, std::uint8_t start = 0x02) {
+    payload.resize(15, 0);
+    payload.insert(payload.begin(), start);
+    camlink::AppendEtxAndCrc(payload);
+    return {payload.begin(), payload.end()};
+}
+
+std::string Damaged(std::string frame) {
+    frame.back() = static_cast<char>(frame.back() ^ 0xFF);
+    return frame;
+}
+
+class SupervisorTest : public ::testing::Test {
+  protected:
+    void Connect() {
+        supervisor.Trans_Create();
+        ASSERT_EQ(com1.Receive(1), "\x05");
+        Camera("CAM\x06");
+        ASSERT_EQ(data.LinkState, 1);
+    }
+
+    // The camera sends bytes; the receive handler takes them all.
+    void Camera(const std::string& bytes) {
+        com1.Send(bytes);
+        supervisor.comm_rcv(comm, static_cast<std::uint16_t>(bytes.size()));
+    }
+
+    // A page's command: the payload written into TxFrame, then sent.
+    void Command(std::vector<std::uint8_t> payload) {
+        for (std::size_t k = 0; k < payload.size(); ++k)
+            camlink::Payload(data.TxFrame, static_cast<int>(k)) = payload[k];
+        supervisor.SrCommand(static_cast<int>(payload.size()));
+    }
+
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            supervisor.ReplyTimerTimer();
+    }
+
+    // What the tool has written to COM1 since last asked: the n bytes expected, and whatever
+    // more follows them within a moment.
+    std::string Line(std::size_t n) {
+        std::string got = com1.Receive(n);
+        pollfd p{com1.master(), POLLIN, 0};
+        while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+            char buffer[256];
+            const ssize_t more = read(com1.master(), buffer, sizeof buffer);
+            if (more <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(more));
+        }
+        return got;
+    }
+
+    static constexpr std::size_t kFrame = 19;
+
+    static constexpr int kTimeOut = LinkSupervisor::kReplyTicks + 1;
+
+    serial_test::PtyPair com1{1};
+    serial_test::PtyPair com2{2};
+    serial::TComm comm;
+    camlink::LinkData data;
+    testsupport::FakeLinkUi ui;
+    FakeTimers timers;
+    FakeSink sink;
+    LinkSupervisor supervisor{data, comm, ui, timers, sink};
+};
+
+TEST_F(SupervisorTest, NoTimeOutWhileAReceiveBoxHoldsTheReplyBack) {
+    Connect();
+    const std::pair<std::string, std::function<void()>> boxes[] = {
+        {"comm LINK_STATUS", [&] { Camera("\x06\x06"); }},
+        {"Framing ERR.",
+         [&] {
+             Camera("\x06");
+             supervisor.Comm1CommEvent(comm, {serial::evErr});
+         }},
+    };
+    for (const auto& [text, open_box] : boxes) {
+        SCOPED_TRACE(text);
+        ui.messages.clear();
+        Command({0x21, 0x13, 0x08});
+        const std::string sent = Line(kFrame);
+        ui.on_message = [&] { Ticks(4 * kTimeOut); };  // the box stays open a long while
+        open_box();
+        ui.on_message = nullptr;
+        ASSERT_EQ(ui.messages.size(), 1U);
+        EXPECT_EQ(ui.messages[0].first, text);
+        EXPECT_EQ(timers.window_closed, 0);
+        Ticks(kTimeOut);                // once the box is closed the supervision counts on
+        EXPECT_EQ(Line(kFrame), sent);  // the one resend, none while the box was open
+        Camera("\x06" + Frame({0xA0, 0x13, 0x08}));
+        EXPECT_EQ(Line(1), "\x06");
+        EXPECT_EQ(data.CommandBusy, 0);
+    }
+}
+
+TEST_F(SupervisorTest, RefusedCommandLeavesTheFrameInFlightAndTheResendRepeatsIt) {
+    Connect();
+    Command({0x21, 0x13, 0x08});
+    const std::string sent = Line(kFrame);
+    const camlink::CommandFrame in_flight = data.TxFrame;
+    Command({0xF1});  // Reset while busy
+    EXPECT_EQ(ui.panels[1], "Busy");
+    EXPECT_EQ(data.TxFrame, in_flight);
+    EXPECT_EQ(data.NoAckExpected, 0);
+    Camera("\x06");
+    Ticks(kTimeOut);
+    EXPECT_EQ(Line(kFrame), sent);
+    Camera("\x06" + Frame({0xA0, 0x13, 0x08}));
+    EXPECT_EQ(sink.replies, 1);
+    EXPECT_EQ(data.T(0), 0x21);  // the reply is decoded against its own command
+}
+
+TEST_F(SupervisorTest, DamagedFrameWhileIdleIsRefusedWithoutMakingTheToolBusy) {
+    Connect();
+    Camera(Damaged(Frame({0xA0, 0x15, 0x02})));
+    EXPECT_EQ(Line(1), "\x15");
+    EXPECT_EQ(data.CommandBusy, 0);
+    EXPECT_EQ(data.ReplyTicks, -1);
+    Ticks(3 * kTimeOut);
+    Command({0x31, 0x15, 0x02});
+    EXPECT_EQ(ui.panels[1], "");
+    EXPECT_EQ(Line(kFrame).size(), kFrame);  // that command alone: nothing repeated unasked
+}
+
+TEST_F(SupervisorTest, ResendDropsAFrameCutShort) {
+    Connect();
+    Command({0x31, 0x15, 0x02});
+    const std::string sent = Line(kFrame);
+    Camera("\x06" + Frame({0xA0, 0x15, 0x02, 0x07}).substr(0, 10));
+    Ticks(kTimeOut);
+    EXPECT_EQ(Line(kFrame), sent);
+    Camera("\x06" + Frame({0xA0, 0x15, 0x02, 0x07}));
+    EXPECT_EQ(sink.replies, 1);
+    EXPECT_EQ(data.R(3), 0x07);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(data.CommandBusy, 0);
+}
+
+TEST_F(SupervisorTest, ReplyThatKeepsArrivingDamagedIsGivenUpOn) {
+    Connect();
+    Command({0x31, 0x15, 0x02});
+    Line(kFrame);
+    const std::string damaged = Damaged(Frame({0xA0, 0x15, 0x02}));
+    Camera("\x06" + damaged);
+    for (int i = 0; i < LinkSupervisor::kRepeatAllowance; ++i)
+        Camera(damaged);  // the camera repeats after each NAK, damaged again
+    EXPECT_EQ(Line(LinkSupervisor::kRepeatAllowance),
+              std::string(LinkSupervisor::kRepeatAllowance, '\x15'));
+    ASSERT_EQ(ui.messages.size(), 1U);
+    EXPECT_EQ(ui.messages[0].first, " Serial Port not connected ");
+    EXPECT_EQ(ui.messages[0].second, "Comm.ERR");
+    EXPECT_EQ(timers.window_closed, 1);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(timers.reply_timer);
+}
+
+TEST_F(SupervisorTest, ReceiveHandlerStopsWhenTheLineChangedUnderItsBox) {
+    // While connecting, the line on COM1 sends a frame with a bad ETX, then more.
+    supervisor.Trans_Create();
+    ASSERT_EQ(com1.Receive(1), "\x05");
+    ui.on_message = [&] {
+        ui.on_message = nullptr;
+        for (int i = 0; i <= LinkSupervisor::kTicksPerPort; ++i)
+            supervisor.SendTimerTimer();  // the connection moves to COM2 meanwhile
+    };
+    std::string old_line = Frame({0xA0});
+    old_line[16] = 0x55;
+    Camera(old_line + "OLD\x06");
+    EXPECT_EQ(ui.messages.size(), 1U);  // "sr_err1"
+    EXPECT_EQ(comm.Port(), 2);
+    EXPECT_EQ(com2.Receive(1), "\x05");
+    EXPECT_EQ(ui.panels[0], "COM2 - 9600bps");  // no error of the old line written over it
+    EXPECT_EQ(data.LinkState, 0);               // the old line's ACK was not taken
+    EXPECT_EQ(data.CameraId, "");
+    com2.Send("CAM2\x06");
+    supervisor.comm_rcv(comm, 5);
+    EXPECT_EQ(data.LinkState, 1);
+    EXPECT_EQ(data.CameraId, "CAM2");
+}
+
+}  // namespace
