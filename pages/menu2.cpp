@@ -11,10 +11,6 @@ namespace {
 
 namespace cmd = trans::cmd;
 
-std::uint8_t Low(int value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-
 // A setting's refining bar: a captioned box holding the bar between its two end labels.
 struct Refinement {
     ui::GroupBox* box;

@@ -10,7 +10,7 @@
 namespace trans {
 
 class PageHost {
-public:
+  public:
     virtual ~PageHost() = default;
 
     virtual camlink::LinkData& Link() = 0;
@@ -29,6 +29,8 @@ public:
     virtual const std::string& ShutterText(int position) const = 0;
     // 0 Application, 1 Adjust, 2 Debug, other: no mode.
     virtual int OperatingMode() const = 0;
+    // Brings a page to the front from code: no page-change check and no read sequence.
+    virtual void SetActivePage(int page) = 0;
 };
 
 }  // namespace trans

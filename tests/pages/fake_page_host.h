@@ -53,6 +53,7 @@ class FakePageHost : public trans::PageHost {
         return kShutterText.at(static_cast<std::size_t>(position));
     }
     int OperatingMode() const override { return 0; }
+    void SetActivePage(int page) override { active_page = page; }
 
     // The last payload's meaningful bytes; the rest must have gone out as zeros.
     std::vector<std::uint8_t> LastSent() const {
@@ -95,14 +96,19 @@ class FakePageHost : public trans::PageHost {
     // The camera's reply frame arrives: the busy state ends and, as for the menu pages, a
     // single command's TransMode 3 becomes 1 before the page's decoder is called.
     void Reply(std::initializer_list<std::uint8_t> payload) {
+        Arrive(payload);
+        if (trans.TransMode == trans::kModeSingle)
+            trans.TransMode = trans::kModeIdle;
+    }
+
+    // The reply frame is in RxFrame and the busy state has ended; nothing else has changed.
+    void Arrive(std::initializer_list<std::uint8_t> payload) {
         link.RxFrame.fill(0);
         link.RxFrame[0] = camlink::STX;
         std::size_t k = 1;
         for (std::uint8_t b : payload)
             link.RxFrame.at(k++) = b;
         link.CommandBusy = 0;
-        if (trans.TransMode == trans::kModeSingle)
-            trans.TransMode = trans::kModeIdle;
     }
 
     camlink::LinkData link;
@@ -111,6 +117,7 @@ class FakePageHost : public trans::PageHost {
     std::vector<std::pair<std::string, std::string>> messages;
     int busy_refusals = 0;
     int deadtimer_starts = 0;
+    int active_page = -1;
     bool awc_timer = false;
 
     inline static const std::array<std::string, 16> kShutterText = {
