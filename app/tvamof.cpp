@@ -4,6 +4,8 @@
 #include <QFont>
 
 #include "app/service_access.h"
+#include "pages/adjust.h"
+#include "pages/ccd_defect.h"
 #include "pages/menu1.h"
 #include "pages/menu2.h"
 #include "transactions/command_set.h"
@@ -54,6 +56,12 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     awc_Timer_->OnTimer = [this] { menu2_->awc_TimerTimer(); };
     sequencer_->decoders.menu1_tend = [this] { menu1_->menu1_tend(); };
     sequencer_->decoders.menu2_tend = [this] { menu2_->menu2_tend(); };
+    adjust_ = std::make_unique<pages::AdjustPage>(PageControl1_->Page(trans::kPageAdjust), *this);
+    sequencer_->decoders.trans_end_adjust = [this] { adjust_->trans_end_adjust(); };
+    sequencer_->decoders.Trans_cstm_hidden = [this] { adjust_->Trans_cstm_hidden(); };
+    ccd_defect_ =
+        std::make_unique<pages::CcdDefectPage>(PageControl1_->Page(trans::kPageCcdDefect), *this);
+    sequencer_->decoders.trans_end_kizu = [this] { ccd_defect_->trans_end_kizu(); };
 
     FormCreate();
 }
@@ -259,6 +267,10 @@ void Tvamof::StartDeadtimer() {
 }
 void Tvamof::SetAwcTimerEnabled(bool enabled) {
     awc_Timer_->SetEnabled(enabled);
+}
+
+void Tvamof::SetActivePage(int page) {
+    PageControl1_->SetActivePageIndex(page);
 }
 
 const std::string& Tvamof::ShutterText(int position) const {

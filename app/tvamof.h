@@ -34,6 +34,8 @@ class Timer;
 namespace pages {
 class Menu1Page;
 class Menu2Page;
+class AdjustPage;
+class CcdDefectPage;
 }  // namespace pages
 
 namespace app {
@@ -72,6 +74,8 @@ class Tvamof : public QWidget,
     trans::Sequencer& Sequencer() { return *sequencer_; }
     pages::Menu1Page& Menu1() { return *menu1_; }
     pages::Menu2Page& Menu2() { return *menu2_; }
+    pages::AdjustPage& Adjust() { return *adjust_; }
+    pages::CcdDefectPage& CcdDefect() { return *ccd_defect_; }
     ui::PageControl& PageControl1() { return *PageControl1_; }
     ui::StatusBar& StatusBar1() { return *StatusBar1_; }
 
@@ -101,6 +105,7 @@ class Tvamof : public QWidget,
     void StartDeadtimer() override;
     void SetAwcTimerEnabled(bool enabled) override;
     const std::string& ShutterText(int position) const override;
+    void SetActivePage(int page) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,6 +145,8 @@ class Tvamof : public QWidget,
     std::unique_ptr<ServiceAccess> service_access_;
     std::unique_ptr<pages::Menu1Page> menu1_;
     std::unique_ptr<pages::Menu2Page> menu2_;
+    std::unique_ptr<pages::AdjustPage> adjust_;
+    std::unique_ptr<pages::CcdDefectPage> ccd_defect_;
 };
 
 }  // namespace app
