@@ -76,6 +76,14 @@ const std::vector<NamedField>& Fields() {
                      }});
         f.push_back({"pwm-ref", 255,
                      [](CameraState& s, unsigned v) { s.pwm_ref = static_cast<std::uint8_t>(v); }});
+        // The defect record the camera reports, for demonstrations of the CCD Defect page.
+        const char* const defect_names[] = {"defect.x-odd",  "defect.y-odd",  "defect.peek-odd",
+                                            "defect.x-even", "defect.y-even", "defect.peek-even"};
+        for (std::size_t i = 0; i < 6; ++i) {
+            f.push_back({defect_names[i], 65535, [i](CameraState& s, unsigned v) {
+                             s.defect_record[i] = static_cast<std::uint16_t>(v);
+                         }});
+        }
         return f;
     }();
     return fields;

@@ -37,6 +37,21 @@ struct Menu2Settings {
     bool operator==(const Menu2Settings&) const = default;
 };
 
+// The defect correction of group 36: the cursor the operator moves over the picture and the
+// switches of the correction.
+struct DefectFunctions {
+    std::uint8_t cursor_shown = 0;  // 0 off, 1 on
+    std::uint16_t cursor_x = 0;
+    std::uint16_t cursor_y = 0;
+    std::uint8_t lens = 0;        // 0 open, 1 closed
+    std::uint8_t correction = 0;  // 0 off, 1 on
+    std::uint8_t kf_fix = 0;
+    std::uint8_t kf_rev = 0;
+    int saves = 0;
+    int cancels = 0;
+    bool operator==(const DefectFunctions&) const = default;
+};
+
 struct CameraState {
     Menu1Settings menu1;
     Menu1Settings menu1_preset;
@@ -54,7 +69,9 @@ struct CameraState {
     std::vector<std::uint16_t> mpu_eeprom;  // 65536 words, addressed hh ll
     std::vector<std::uint8_t> ram;          // 65536 bytes
     std::array<std::uint16_t, 256> area_samples{};
+    // X, Y and Peek of the Odd set, then of the Even set, as 31 36 0C reports them.
     std::array<std::uint16_t, 6> defect_record{};
+    DefectFunctions defect;
 
     // What the camera was asked to do that leaves no setting behind.
     int resets = 0;
@@ -62,6 +79,8 @@ struct CameraState {
     int awc_triggers = 0;
     int menu1_presets_restored = 0;
     int menu2_presets_restored = 0;
+    int atw_fix_presets = 0;                  // 21 30 00 01
+    int atw_5600k_presets = 0;                // 21 30 01
     std::vector<std::uint8_t> push_switches;  // switch codes in the order pressed
 
     CameraState();

@@ -131,6 +131,48 @@ bool Read(const Payload& c, CameraState& s, Payload& r) {
     }
 }
 
+// Group 36: the defect cursor and correction. Save makes the cursor position the Odd position
+// of the record; cancel takes the cursor back to it.
+bool DefectFunction(const Payload& c, CameraState& s) {
+    DefectFunctions& f = s.defect;
+    switch (c[2]) {
+        case 0x01:
+            if (c[3] == 0x02) {
+                f.cursor_x = Word(c, 4);
+                f.cursor_y = Word(c, 6);
+            } else if (c[3] <= 0x01) {
+                f.cursor_shown = c[3];
+            } else {
+                return false;
+            }
+            return true;
+        case 0x02:
+            s.defect_record[0] = f.cursor_x;
+            s.defect_record[1] = f.cursor_y;
+            ++f.saves;
+            return true;
+        case 0x03:
+            f.cursor_x = s.defect_record[0];
+            f.cursor_y = s.defect_record[1];
+            ++f.cancels;
+            return true;
+        case 0x05:
+            f.lens = c[3];
+            return true;
+        case 0x07:
+            f.correction = c[3];
+            return true;
+        case 0x10:
+            f.kf_fix = c[3];
+            return true;
+        case 0x11:
+            f.kf_rev = c[3];
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Writes and actions: true when the camera knows the command and has carried it out.
 bool Write(const Payload& c, CameraState& s) {
     const std::uint8_t sub = c[2];
@@ -224,13 +266,19 @@ bool Write(const Payload& c, CameraState& s) {
             ++s.menu2_presets_restored;
             return true;
         case 0x30:
-            return sub == 0x00 || sub == 0x01;
+            if (sub == 0x00) {
+                ++s.atw_fix_presets;
+            } else if (sub == 0x01) {
+                ++s.atw_5600k_presets;
+            } else {
+                return false;
+            }
+            return true;
         case 0x32:
             s.push_switches.push_back(sub);
             return true;
         case 0x36:
-            // Defect correction sub-commands are accepted; the record itself stays as it is.
-            return true;
+            return DefectFunction(c, s);
         case 0x37:
             if (sub == 0x01) {
                 s.pwm_ref = c[3];

@@ -26,10 +26,11 @@ TEST(CamsimOptions, LineIdAndSettings) {
     EXPECT_TRUE(pty.verbose);
 
     const CamsimOptions dev =
-        Parse({"--device=/dev/ttyS1", "--set", "phase-max=0x0400", "--set=preset.tint=2"});
+        Parse({"--device=/dev/ttyS1", "--set", "phase-max=0x0400", "--set=preset.tint=2",
+               "--set=defect.y-odd=0x0123", "--set", "defect.peek-even=0xFFFF"});
     EXPECT_EQ(dev.line, CamsimOptions::Line::kDevice);
     EXPECT_EQ(dev.device, "/dev/ttyS1");
-    ASSERT_EQ(dev.settings.size(), 2u);
+    ASSERT_EQ(dev.settings.size(), 4u);
     sim::CameraState s;
     for (const auto& [name, value] : dev.settings) {
         EXPECT_TRUE(sim::SetNamedValue(s, name, value));
@@ -37,6 +38,7 @@ TEST(CamsimOptions, LineIdAndSettings) {
     EXPECT_EQ(s.phase_max, 0x0400);
     EXPECT_EQ(s.menu1_preset.tint, 2);
     EXPECT_EQ(s.menu1.tint, 4);
+    EXPECT_EQ(s.defect_record, (std::array<std::uint16_t, 6>{0, 0x0123, 0, 0, 0, 0xFFFF}));
 }
 
 TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
@@ -87,6 +89,7 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--set", "brightness"},
         {"--pty", "--set", "colour=3"},
         {"--pty", "--set", "zoom-level=16"},
+        {"--pty", "--set", "defect.x-odd=0x10000"},
         {"--pty", "--id", std::string("A\x05")},
     };
     for (const auto& args : bad) {

@@ -98,8 +98,10 @@ TEST_F(CommandSet, WritesChangeTheMemoriesAndAreConfirmed) {
         {{0x21, 0x32, 0x04}, [](auto& s) { return s.push_switches == std::vector<uint8_t>{4}; }},
         {{0x21, 0x39, 0x00}, [](auto& s) { return s.stores == 1; }},
         {{0x21, 0x3B, 0x01, 0x01}, [](auto& s) { return s.ext_sync_no_use == 1; }},
-        {{0x21, 0x30, 0x00, 0x01}, [](auto&) { return true; }},
-        {{0x21, 0x36, 0x05}, [](auto&) { return true; }},
+        {{0x21, 0x30, 0x00, 0x01}, [](auto& s) { return s.atw_fix_presets == 1; }},
+        {{0x21, 0x30, 0x01}, [](auto& s) { return s.atw_5600k_presets == 1; }},
+        {{0x21, 0x22, 0x02}, [](auto& s) { return s.menu2.agc == 2; }},
+        {{0x21, 0x24, 0x01}, [](auto& s) { return s.menu2.mirror == 1; }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::PrintToString(k.command));
@@ -107,6 +109,39 @@ TEST_F(CommandSet, WritesChangeTheMemoriesAndAreConfirmed) {
         EXPECT_TRUE(Get([&](sim::CameraState& s) { return k.took_effect(s); }));
     }
     EXPECT_EQ(Ask({0x21, 0x25, 0x02, 0x01})[0], 0xE0) << "no such BLC sub-command";
+}
+
+TEST_F(CommandSet, DefectFunctionsMoveTheCursorAndSaveItAsTheOddPosition) {
+    Change([](sim::CameraState& s) {
+        s.defect_record = {0x0010, 0x0020, 0x0030, 0x0040, 0x0050, 0x0060};
+    });
+    const Bytes accepted[] = {
+        {0x21, 0x36, 0x01, 0x01}, {0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x8A},
+        {0x21, 0x36, 0x05, 0x01}, {0x21, 0x36, 0x07, 0x01},
+        {0x21, 0x36, 0x10, 0x01}, {0x21, 0x36, 0x11, 0x01},
+    };
+    for (const Bytes& w : accepted)
+        EXPECT_EQ(Ask(w), PayloadOf({0xA0, 0x36, w[2]})) << ::testing::PrintToString(w);
+    sim::DefectFunctions expected;
+    expected.cursor_shown = 1;
+    expected.cursor_x = 0x0100;
+    expected.cursor_y = 0x008A;
+    expected.lens = 1;
+    expected.correction = 1;
+    expected.kf_fix = 1;
+    expected.kf_rev = 1;
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect; }), expected);
+
+    // Cancel takes the cursor back to the record; save makes the cursor the Odd position.
+    EXPECT_EQ(Ask({0x21, 0x36, 0x03})[0], 0xA0);
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.cursor_y; }), 0x0020);
+    Ask({0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x8A});
+    EXPECT_EQ(Ask({0x21, 0x36, 0x02})[0], 0xA0);
+    EXPECT_EQ(Ask({0x31, 0x36, 0x0C}), PayloadOf({0xA0, 0x36, 0x0C, 0x01, 0x00, 0x00, 0x8A, 0x00,
+                                                  0x30, 0x00, 0x40, 0x00, 0x50, 0x00, 0x60}));
+
+    EXPECT_EQ(Ask({0x21, 0x36, 0x04})[0], 0xE0) << "no such defect sub-command";
+    EXPECT_EQ(Ask({0x21, 0x36, 0x01, 0x03})[0], 0xE0);
 }
 
 TEST_F(CommandSet, Menu1WritesShowInTheBlockReadInChromaBrightnessSharpnessTintOrder) {
