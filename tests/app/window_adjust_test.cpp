@@ -1,0 +1,190 @@
+// The Adjust and CCD Defect pages in the real window against the virtual camera: what the
+// operator sees after entering each page, and what clicks and typing put on the line and
+// leave in the camera.
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "pages/adjust.h"
+#include "pages/ccd_defect.h"
+#include "tests/app/camera_fixture.h"
+#include "transactions/sequencer.h"
+#include "ui/edit_box.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
+
+namespace {
+
+using testsupport::CameraWindowFixture;
+using testsupport::P;
+
+class WindowAdjustTest : public ::testing::Test, public CameraWindowFixture {
+  protected:
+    pages::AdjustPage& Adjust() { return window->Adjust(); }
+    pages::CcdDefectPage& Defect() { return window->CcdDefect(); }
+
+    void ClickTab(int page) {
+        auto* tabs = window->PageControl1().tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    }
+    // Qt takes a click on a check box or radio button only on its mark or its text.
+    static void ClickMark(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
+    void ClickItem(ui::RadioGroup* group, int item) { ClickMark(group->Button(item)); }
+    // Waits until the tool is idle again with n commands received since the last clear.
+    bool Answered(std::size_t n) {
+        return QTest::qWaitFor([&] { return Idle() && Commands().size() >= n; }, 5000) &&
+               Commands().size() == n;
+    }
+    template <typename F>
+    auto Get(F f) {
+        return camera->Access([&](sim::Camera& c) { return f(c.state()); });
+    }
+};
+
+TEST_F(WindowAdjustTest, AdjustPageReadsOnEntryAndWritesWhatTheOperatorChanges) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().pwm_ref = 0x7C;
+        c.state().menu2.wb_mode = 0;
+        c.state().ext_sync_no_use = 0;
+        c.state().dsp_eeprom[0x0086] = 0x1E55;
+    });
+    Connect(1);
+    EXPECT_EQ(window->ActivePage(), trans::kPageDataWrite);
+    EXPECT_TRUE(Commands().empty()) << "Data Write reads nothing";
+
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x31, 0x37, 0x01}));
+    EXPECT_EQ(Commands()[1], P({0x31, 0x23, 0x00}));
+    EXPECT_EQ(Commands()[2], P({0x31, 0x3B, 0x01}));
+    EXPECT_EQ(Adjust().pwm_ref->Text(), QStringLiteral("7C"));
+    EXPECT_TRUE(Adjust().atw_chk->Checked());
+    EXPECT_TRUE(Adjust().pre_32->Enabled());
+    EXPECT_EQ(Adjust().sync_disp_sel->ItemIndex(), 0);
+
+    camera->ClearRecords();
+    QTest::mouseClick(Adjust().pwmspin->UpButton(), Qt::LeftButton);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x21, 0x37, 0x01, 0x7E, 0x01}));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.pwm_ref; }), 0x7E);
+
+    // Clearing ATW selects Manual in the camera, and the preset button follows.
+    camera->ClearRecords();
+    ClickMark(Adjust().atw_chk);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x21, 0x23, 0x00, 0x02}));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.menu2.wb_mode; }), 2);
+    EXPECT_FALSE(Adjust().pre_32->Enabled());
+
+    // EXT SYNC "No use": the cell goes back with bit 1 of its high byte cleared.
+    camera->ClearRecords();
+    ClickItem(Adjust().sync_disp_sel, 1);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x31, 0x0C, 0x00, 0x86}));
+    EXPECT_EQ(Commands()[1], P({0x21, 0x0C, 0x00, 0x86, 0x1C, 0x55}));
+    EXPECT_EQ(Commands()[2], P({0x21, 0x3B, 0x01, 0x01}));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.dsp_eeprom[0x0086]; }), 0x1C55);
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.ext_sync_no_use; }), 1);
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowAdjustTest, ExtSyncChainStopsWhenTheCameraRefusesTheCellWrite) {
+    StartCamera();
+    Connect(2);
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Commands().size() == 3; }, 5000));
+    camera->ClearRecords();
+    Camera([](sim::Camera& c) { c.faults().status.push_back({{0x21, 0x0C}, 0xE0, 1}); });
+
+    ClickItem(Adjust().sync_disp_sel, 1);
+    QTRY_COMPARE(CountBoxes(" Error ", "ERR"), 1);
+    ASSERT_TRUE(Answered(2)) << Diagnosis();
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.ext_sync_no_use; }), 0);
+    EXPECT_EQ(window->Trans().TransMode, 1);
+}
+
+TEST_F(WindowAdjustTest, SaveShowsDataWriteWithoutACommand) {
+    StartCamera();
+    Connect(1);
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Commands().size() == 3; }, 5000));
+    camera->ClearRecords();
+    QTest::mouseClick(Adjust().adj_save, Qt::LeftButton);
+    EXPECT_EQ(window->ActivePage(), trans::kPageDataWrite);
+    EXPECT_TRUE(Idle());
+
+    // Back to Adjust: its reads are the first frames the camera gets after Save.
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x31, 0x37, 0x01}));
+}
+
+TEST_F(WindowAdjustTest, CcdDefectAfterTheServiceCodeReadsMovesAndSaves) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().defect_record = {0x0100, 0x0080, 0x0033, 0x0200, 0x0300, 0x0044};
+    });
+    Connect(1);
+    ASSERT_FALSE(window->PageControl1().TabVisible(trans::kPageCcdDefect));
+    auto* label = window->findChild<ui::Label*>("Label8");
+    auto* password = window->findChild<ui::EditBox*>("password");
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QTest::keyClicks(password, "qzkw");
+    ASSERT_TRUE(window->PageControl1().TabVisible(trans::kPageCcdDefect));
+
+    ClickTab(trans::kPageCcdDefect);
+    ASSERT_EQ(window->ActivePage(), trans::kPageCcdDefect);
+    EXPECT_TRUE(Idle());
+    QTest::mouseClick(Defect().kizu_read, Qt::LeftButton);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x31, 0x36, 0x0C}));
+    EXPECT_EQ(Defect().read_x_odd->Text(), QStringLiteral("0100"));
+    EXPECT_EQ(Defect().read_y_odd->Text(), QStringLiteral("0080"));
+    EXPECT_EQ(Defect().kizu_peek_odd->Text(), QStringLiteral("0033"));
+    EXPECT_EQ(Defect().read_x_evn->Text(), QStringLiteral("0200"));
+    EXPECT_EQ(Defect().read_y_evn->Text(), QStringLiteral("0300"));
+    EXPECT_EQ(Defect().kizu_peek_evn->Text(), QStringLiteral("0044"));
+
+    camera->ClearRecords();
+    QTest::mouseClick(Defect().xy_set, Qt::LeftButton);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    ClickItem(Defect().cur_step, 3);  // 10
+    QTest::mouseClick(Defect().kizu_down, Qt::LeftButton);
+    ASSERT_TRUE(Answered(2)) << Diagnosis();
+    QTest::mouseClick(Defect().kizu_save, Qt::LeftButton);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x80}));
+    EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x8A}));
+    EXPECT_EQ(Commands()[2], P({0x21, 0x36, 0x02}));
+    EXPECT_EQ(Defect().kizu_ay->Text(), QStringLiteral("008A"));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect_record[1]; }), 0x008A);
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowAdjustTest, CcdDefectInDebugModeTypedPositionAndKfFix) {
+    StartCamera();
+    Connect(2);
+    ClickTab(trans::kPageCcdDefect);
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(Commands().empty()) << "the page reads nothing on entry";
+
+    Defect().kizu_ax->setFocus();
+    Defect().kizu_ax->selectAll();
+    QTest::keyClicks(Defect().kizu_ax, "01F0");
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x21, 0x36, 0x01, 0x02, 0x01, 0xF0, 0x00, 0x00}));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.cursor_x; }), 0x01F0);
+
+    ClickMark(Defect().kf_fix);
+    ASSERT_TRUE(Answered(2)) << Diagnosis();
+    EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x10, 0x01}));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.kf_fix; }), 1);
+}
+
+}  // namespace
