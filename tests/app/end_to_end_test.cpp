@@ -1,15 +1,22 @@
 // End to end: the programs against a camsim process on a pseudo-terminal, as a user runs them.
 // What crossed the line is read back from camsim's --verbose log.
 #include <QProcess>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "pages/adjust.h"
+#include "pages/ccd_defect.h"
 #include "pages/menu1.h"
 #include "tests/app/window_fixture.h"
+#include "transactions/sequencer.h"
 #include "ui/button.h"
+#include "ui/page_control.h"
 #include "ui/status_bar.h"
 #include "ui/track_bar.h"
 
@@ -131,6 +138,138 @@ TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Commands().size() == 5; }, 5000));
     EXPECT_EQ(camsim.Commands(), expected);
     EXPECT_TRUE(f.dialogs.Calls().isEmpty());
+}
+
+// The window of `mode` on camsim's line, driven by mouse and keyboard as an operator would.
+class Operator {
+  public:
+    Operator(const CamsimProcess& camsim, int mode) {
+        f_.PointPorts(camsim.Path().toStdString());
+        w_ = &f_.Open(mode);
+    }
+    app::Tvamof& Window() { return *w_; }
+    testsupport::WindowFixture& Fixture() { return f_; }
+
+    bool Idle() const { return w_->Trans().TransMode == 1 && !w_->Link().CommandBusy; }
+    bool WaitConnected() {
+        return QTest::qWaitFor([&] { return w_->Link().LinkState == 1 && Idle(); }, 10000);
+    }
+    void ClickTab(int page) {
+        auto* tabs = w_->PageControl1().tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    }
+    void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // A check box or radio button takes the click on its mark.
+    void ClickMark(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
+    void TypeOver(QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void Exit() { Click(w_->findChild<ui::Button*>("Exitbtn")); }
+
+  private:
+    testsupport::WindowFixture f_;
+    app::Tvamof* w_ = nullptr;
+};
+
+TEST(EndToEnd, AdjustSessionSetsTheOffsetWhiteBalanceAndExtSync) {
+    CamsimProcess camsim({"--set", "pwm-ref=0x60", "--set", "wb=1", "--set", "ext-sync-no-use=1"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    Operator op(camsim, 1);
+    app::Tvamof& w = op.Window();
+    pages::AdjustPage& page = w.Adjust();
+    const auto after = [&](std::size_t n) {
+        return QTest::qWaitFor([&] { return op.Idle() && camsim.Commands().size() >= n; }, 5000);
+    };
+    ASSERT_TRUE(op.WaitConnected());
+
+    op.ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(after(3));
+    EXPECT_EQ(page.pwm_ref->Text(), QStringLiteral("60"));
+    EXPECT_FALSE(page.atw_chk->Checked());
+    EXPECT_FALSE(page.pre_32->Enabled());
+    EXPECT_EQ(page.sync_disp_sel->ItemIndex(), 1);
+
+    op.TypeOver(page.pwm_ref, "9A");  // the first digit sends nothing
+    ASSERT_TRUE(after(4));
+    op.Click(page.pwmspin->DownButton());
+    ASSERT_TRUE(after(5));
+    EXPECT_EQ(page.pwm_ref->Text(), QStringLiteral("98"));
+    op.ClickMark(page.atw_chk);
+    ASSERT_TRUE(after(6));
+    ASSERT_TRUE(page.pre_32->Enabled());
+    op.Click(page.pre_32);
+    ASSERT_TRUE(after(7));
+    op.ClickMark(page.sync_disp_sel->Button(0));
+    ASSERT_TRUE(after(10));
+    op.Exit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+
+    // The cell 0086 camsim starts with holds C086: bit 1 of C0 is already clear.
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        Payload({0x31, 0x37, 0x01}),
+        Payload({0x31, 0x23, 0x00}),
+        Payload({0x31, 0x3B, 0x01}),
+        Payload({0x21, 0x37, 0x01, 0x9A, 0x01}),
+        Payload({0x21, 0x37, 0x01, 0x98, 0x01}),
+        Payload({0x21, 0x23, 0x00, 0x00}),
+        Payload({0x21, 0x30, 0x00, 0x01}),
+        Payload({0x31, 0x0C, 0x00, 0x86}),
+        Payload({0x21, 0x0C, 0x00, 0x86, 0xC0, 0x86}),
+        Payload({0x21, 0x3B, 0x01, 0x00}),
+    };
+    EXPECT_EQ(camsim.Commands(), expected);
+    EXPECT_TRUE(op.Fixture().dialogs.Calls().isEmpty());
+}
+
+TEST(EndToEnd, DefectSessionReadsMovesTheCursorAndSavesIt) {
+    CamsimProcess camsim({"--set", "defect.x-odd=0x0100", "--set", "defect.y-odd=0x0080", "--set",
+                          "defect.peek-odd=0x0033", "--set", "defect.x-even=0x0200"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    Operator op(camsim, 2);
+    app::Tvamof& w = op.Window();
+    pages::CcdDefectPage& page = w.CcdDefect();
+    const auto after = [&](std::size_t n) {
+        return QTest::qWaitFor([&] { return op.Idle() && camsim.Commands().size() >= n; }, 5000);
+    };
+    ASSERT_TRUE(op.WaitConnected());
+
+    op.ClickTab(trans::kPageCcdDefect);
+    op.Click(page.kizu_read);
+    ASSERT_TRUE(after(1));
+    EXPECT_EQ(page.read_x_odd->Text(), QStringLiteral("0100"));
+    EXPECT_EQ(page.read_y_odd->Text(), QStringLiteral("0080"));
+    EXPECT_EQ(page.kizu_peek_odd->Text(), QStringLiteral("0033"));
+    EXPECT_EQ(page.read_x_evn->Text(), QStringLiteral("0200"));
+
+    op.ClickMark(page.kizu_sel->Button(1));
+    ASSERT_TRUE(after(2));
+    op.Click(page.xy_set);
+    ASSERT_TRUE(after(3));
+    op.ClickMark(page.cur_step->Button(3));  // 10: no command
+    op.Click(page.kizu_down);
+    ASSERT_TRUE(after(4));
+    op.Click(page.kizu_save);
+    ASSERT_TRUE(after(5));
+    op.Click(page.kizu_read);
+    ASSERT_TRUE(after(6));
+    EXPECT_EQ(page.read_y_odd->Text(), QStringLiteral("008A"));
+    op.Exit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        Payload({0x31, 0x36, 0x0C}),
+        Payload({0x21, 0x36, 0x01, 0x01}),
+        Payload({0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x80}),
+        Payload({0x21, 0x36, 0x01, 0x02, 0x01, 0x00, 0x00, 0x8A}),
+        Payload({0x21, 0x36, 0x02}),
+        Payload({0x31, 0x36, 0x0C}),
+    };
+    EXPECT_EQ(camsim.Commands(), expected);
+    EXPECT_TRUE(op.Fixture().dialogs.Calls().isEmpty());
 }
 
 }  // namespace
