@@ -35,12 +35,12 @@ AdjustPage::AdjustPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     Wire();
 }
 
-// Left: the hidden timing group above the DC lens; middle: white balance; right: EXT SYNC,
+// Left: the DC lens above the hidden timing group; middle: white balance; right: EXT SYNC,
 // the hidden shutter use and Save.
 void AdjustPage::Build(QWidget* sheet) {
     Panel8 = new ui::Panel(sheet, "Panel8", {0, 0, 623, 380});
 
-    GroupBox6 = new ui::GroupBox(Panel8, "GroupBox6", {16, 12, 180, 150}, "");
+    GroupBox6 = new ui::GroupBox(Panel8, "GroupBox6", {16, 96, 180, 150}, "");
     const auto timing_field = [this](int row, const QString& label, const QString& name,
                                      const QString& spin, ui::SpinButton*& spin_out) {
         const int top = 24 + row * 30;
@@ -56,7 +56,7 @@ void AdjustPage::Build(QWidget* sheet) {
     shd_delay = timing_field(3, "SHD Delay", "shd_delay", "SpinButton4", SpinButton4);
     GroupBox6->SetVisible(false);
 
-    GroupBox10 = new ui::GroupBox(Panel8, "GroupBox10", {16, 176, 180, 70}, "DC Lens ");
+    GroupBox10 = new ui::GroupBox(Panel8, "GroupBox10", {16, 12, 180, 70}, "DC Lens ");
     new ui::Label(GroupBox10, "lbl_offset", {12, 32, 60, 16}, "Offset ");
     pwm_ref = new ui::EditBox(GroupBox10, "pwm_ref", {80, 28, 36, 24}, "00");
     pwm_ref->SetMaxLength(2);
