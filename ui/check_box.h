@@ -1,4 +1,5 @@
-// A check box. OnClick runs when its state actually changes, by the operator or by code.
+// A check box. OnClick runs when its state actually changes, by the operator or by code; a
+// click anywhere on the control toggles it.
 #pragma once
 
 #include <QCheckBox>
@@ -20,6 +21,10 @@ class CheckBox : public Control<QCheckBox> {
     void SetChecked(bool checked);
 
     Handler OnClick;
+
+  protected:
+    // The whole control takes the click, not only its mark and caption.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
   private:
     bool code_change_ = false;

@@ -8,6 +8,19 @@
 
 namespace ui {
 
+namespace {
+
+// An item takes a click anywhere in its row, not only on its mark and text.
+class ItemButton : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace
+
 RadioGroup::RadioGroup(QWidget* parent, const QString& name, const QRect& geometry,
                        const QString& caption, const QStringList& items, int item_index)
     : Control(parent, name, geometry) {
@@ -23,7 +36,7 @@ void RadioGroup::SetItems(const QStringList& items) {
     items_ = items;
     item_index_ = -1;
     for (int i = 0; i < items_.size(); ++i) {
-        auto* button = new QRadioButton(items_[i], this);
+        auto* button = new ItemButton(items_[i], this);
         SetName(button, objectName() + QLatin1Char('.') + QString::number(i));
         button->setAccessibleName(items_[i]);
         connect(button, &QRadioButton::toggled, this,

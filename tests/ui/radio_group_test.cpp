@@ -66,6 +66,11 @@ TEST_F(RadioGroupTest, OperatorClickOnAButtonClicksOnceAndAgainOnTheSameItemNotA
     EXPECT_EQ(clicks, QList<int>{2});
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     EXPECT_EQ(clicks, QList<int>{2});
+
+    // The blank right of an item's text is part of the item.
+    QRadioButton* first = group.Button(0);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 2, first->height() / 2));
+    EXPECT_EQ(clicks, (QList<int>{2, 0}));
 }
 
 TEST_F(RadioGroupTest, ButtonsCarryTheirNamesForAutomation) {

@@ -78,7 +78,7 @@ TEST_F(ValueControls, TrackBarOperatorKeyRunsOnChange) {
 }
 
 TEST_F(ValueControls, CheckBoxRunsOnClickOnActualChangeByCodeOrOperator) {
-    ui::CheckBox box(&window, "atw_chk", {0, 0, 80, 20}, "ATW");
+    ui::CheckBox box(&window, "atw_chk", {0, 0, 120, 20}, "ATW");
     int clicks = 0;
     bool seen = false;
     box.OnClick = [&] {
@@ -95,6 +95,10 @@ TEST_F(ValueControls, CheckBoxRunsOnClickOnActualChangeByCodeOrOperator) {
     QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
     EXPECT_FALSE(box.Checked());
     EXPECT_EQ(clicks, 2);
+    // The blank right of the caption is part of the control.
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 2, box.height() / 2));
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ValueControls, EditBoxRunsOnChangeForEachActualChangeTypedOrSet) {
