@@ -159,10 +159,6 @@ class Operator {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
     }
     void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    // A check box or radio button takes the click on its mark.
-    void ClickMark(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
-    }
     void TypeOver(QLineEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
@@ -198,12 +194,12 @@ TEST(EndToEnd, AdjustSessionSetsTheOffsetWhiteBalanceAndExtSync) {
     op.Click(page.pwmspin->DownButton());
     ASSERT_TRUE(after(5));
     EXPECT_EQ(page.pwm_ref->Text(), QStringLiteral("98"));
-    op.ClickMark(page.atw_chk);
+    op.Click(page.atw_chk);
     ASSERT_TRUE(after(6));
     ASSERT_TRUE(page.pre_32->Enabled());
     op.Click(page.pre_32);
     ASSERT_TRUE(after(7));
-    op.ClickMark(page.sync_disp_sel->Button(0));
+    op.Click(page.sync_disp_sel->Button(0));
     ASSERT_TRUE(after(10));
     op.Exit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
@@ -245,11 +241,11 @@ TEST(EndToEnd, DefectSessionReadsMovesTheCursorAndSavesIt) {
     EXPECT_EQ(page.kizu_peek_odd->Text(), QStringLiteral("0033"));
     EXPECT_EQ(page.read_x_evn->Text(), QStringLiteral("0200"));
 
-    op.ClickMark(page.kizu_sel->Button(1));
+    op.Click(page.kizu_sel->Button(1));
     ASSERT_TRUE(after(2));
     op.Click(page.xy_set);
     ASSERT_TRUE(after(3));
-    op.ClickMark(page.cur_step->Button(3));  // 10: no command
+    op.Click(page.cur_step->Button(3));  // 10: no command
     op.Click(page.kizu_down);
     ASSERT_TRUE(after(4));
     op.Click(page.kizu_save);

@@ -30,11 +30,8 @@ class WindowAdjustTest : public ::testing::Test, public CameraWindowFixture {
         auto* tabs = window->PageControl1().tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
     }
-    // Qt takes a click on a check box or radio button only on its mark or its text.
-    static void ClickMark(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
-    }
-    void ClickItem(ui::RadioGroup* group, int item) { ClickMark(group->Button(item)); }
+    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    void ClickItem(ui::RadioGroup* group, int item) { Click(group->Button(item)); }
     // Waits until the tool is idle again with n commands received since the last clear.
     bool Answered(std::size_t n) {
         return QTest::qWaitFor([&] { return Idle() && Commands().size() >= n; }, 5000) &&
@@ -76,7 +73,7 @@ TEST_F(WindowAdjustTest, AdjustPageReadsOnEntryAndWritesWhatTheOperatorChanges) 
 
     // Clearing ATW selects Manual in the camera, and the preset button follows.
     camera->ClearRecords();
-    ClickMark(Adjust().atw_chk);
+    Click(Adjust().atw_chk);
     ASSERT_TRUE(Answered(1)) << Diagnosis();
     EXPECT_EQ(Commands()[0], P({0x21, 0x23, 0x00, 0x02}));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.menu2.wb_mode; }), 2);
@@ -181,7 +178,7 @@ TEST_F(WindowAdjustTest, CcdDefectInDebugModeTypedPositionAndKfFix) {
     EXPECT_EQ(Commands()[0], P({0x21, 0x36, 0x01, 0x02, 0x01, 0xF0, 0x00, 0x00}));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.cursor_x; }), 0x01F0);
 
-    ClickMark(Defect().kf_fix);
+    Click(Defect().kf_fix);
     ASSERT_TRUE(Answered(2)) << Diagnosis();
     EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x10, 0x01}));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.kf_fix; }), 1);
