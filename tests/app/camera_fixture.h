@@ -2,6 +2,8 @@
 // for the link and to look at what went over the line.
 #pragma once
 
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 
 #include "sim/pty_camera.h"
 #include "tests/app/window_fixture.h"
+#include "ui/page_control.h"
+#include "ui/radio_group.h"
 
 namespace testsupport {
 
@@ -63,6 +67,15 @@ class CameraWindowFixture : public WindowFixture {
     }
 
     std::vector<Payload> Commands() const { return camera->Commands(); }
+
+    // The operator's mouse on a tab and on a radio item.
+    void ClickTab(int page) {
+        auto* tabs = window->PageControl1().tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    }
+    void ClickItem(ui::RadioGroup* group, int item) {
+        QTest::mouseClick(group->Button(item), Qt::LeftButton);
+    }
 
     // Waits (spinning the event loop) until the camera has received n commands in all.
     bool WaitForCommands(std::size_t n, int timeout_ms = 5000) {

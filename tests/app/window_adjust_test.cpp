@@ -26,12 +26,7 @@ class WindowAdjustTest : public ::testing::Test, public CameraWindowFixture {
     pages::AdjustPage& Adjust() { return window->Adjust(); }
     pages::CcdDefectPage& Defect() { return window->CcdDefect(); }
 
-    void ClickTab(int page) {
-        auto* tabs = window->PageControl1().tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
-    }
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    void ClickItem(ui::RadioGroup* group, int item) { Click(group->Button(item)); }
     // Waits until the tool is idle again with n commands received since the last clear.
     bool Answered(std::size_t n) {
         return QTest::qWaitFor([&] { return Idle() && Commands().size() >= n; }, 5000) &&

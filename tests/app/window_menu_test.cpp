@@ -27,13 +27,6 @@ class WindowMenuTest : public ::testing::Test, public CameraWindowFixture {
     pages::Menu1Page& Menu1() { return window->Menu1(); }
     pages::Menu2Page& Menu2() { return window->Menu2(); }
 
-    void ClickTab(int page) {
-        auto* tabs = window->PageControl1().tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
-    }
-    void ClickItem(ui::RadioGroup* group, int item) {
-        QTest::mouseClick(group->Button(item), Qt::LeftButton);
-    }
     // Connected in Application mode with the Menu2 page read.
     void OnMenu2() {
         Connect(0);
