@@ -2,6 +2,7 @@
 // the watcher thread raises. The driver calls themselves are in comm_posix.cpp.
 #include "serial/comm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -150,6 +151,8 @@ void TComm::Close() {
     posix::Purge(fd_);
     posix::CloseExclusive(fd_);
     fd_ = -1;
+    received_.clear();
+    marks_.Reset();
 }
 
 void TComm::Write(const void* buffer, std::uint32_t count) {
@@ -168,10 +171,45 @@ void TComm::Write(const void* buffer, std::uint32_t count) {
 void TComm::Read(void* buffer, std::uint32_t count) {
     if (!IsOpen())
         throw ECommError(kNotStartedText);
-    const posix::IoOutcome outcome =
-        posix::ReadBlock(fd_, buffer, count, posix::Clock::now() + kTransferTimeout);
-    if (outcome.result == posix::IoResult::kStartFailed)
-        throw ECommReadWriteError(outcome.error);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::size_t taken = std::min<std::size_t>(count, received_.size());
+    std::copy_n(received_.begin(), taken, out);
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(taken));
+    // More than was announced: from the driver, until it is all there or the time-out.
+    const auto deadline = posix::Clock::now() + kTransferTimeout;
+    std::size_t got = taken;
+    std::size_t line_errors = 0;
+    bool first = true;
+    while (got < count) {
+        const posix::IoOutcome outcome = posix::ReadBlock(fd_, out + got, count - got, deadline);
+        if (outcome.result == posix::IoResult::kStartFailed && first) {
+            received_.insert(received_.begin(), out, out + taken);
+            throw ECommReadWriteError(outcome.error);
+        }
+        first = false;
+        const LineMarkDecoder::Decoded d = marks_.Strip(out + got, outcome.done);
+        got += d.data;
+        line_errors += d.line_errors;
+        if (outcome.result != posix::IoResult::kDone)
+            break;
+    }
+    // The running handler is not interrupted: the line error is reported when it returns.
+    if (line_errors > 0 && event_mask_.Has(evErr))
+        queue_->Push(
+            {queue_->Generation(), NotificationKind::kEvent, TCommEventMask{evErr}.bits(), {}});
+}
+
+std::size_t TComm::TakeWaiting() {
+    const std::size_t waiting = posix::InputQueueCount(fd_);
+    if (waiting == 0)
+        return 0;
+    const std::size_t kept = received_.size();
+    received_.resize(kept + waiting);
+    const posix::IoOutcome outcome = posix::ReadBlock(fd_, received_.data() + kept, waiting,
+                                                      posix::Clock::now() + kTransferTimeout);
+    const LineMarkDecoder::Decoded d = marks_.Strip(received_.data() + kept, outcome.done);
+    received_.resize(kept + d.data);
+    return d.line_errors;
 }
 
 void TComm::NotifyEvent(TCommEventMask mask) {
@@ -183,16 +221,30 @@ void TComm::NotifyEvent(TCommEventMask mask) {
 void TComm::NotifyReceive() {
     if (!IsOpen() || !OnCommReceive)
         return;
-    // Counted here, on the delivering thread, right before the handler reads that many.
-    const std::size_t waiting = posix::InputQueueCount(fd_);
-    if (waiting >= 1)
-        OnCommReceive(*this, static_cast<std::uint16_t>(waiting));
+    // Taken in here, on the delivering thread, right before the handler reads that many. A
+    // byte received with a line error is reported first and never handed on as data.
+    const std::uint64_t opening = queue_->Generation();
+    if (TakeWaiting() > 0 && event_mask_.Has(evErr)) {
+        NotifyEvent(TCommEventMask{evErr});
+        if (!IsOpen() || queue_->Generation() != opening)
+            return;  // the line-error handler closed the port
+    }
+    if (!received_.empty()) {
+        OnCommReceive(*this,
+                      static_cast<std::uint16_t>(std::min<std::size_t>(received_.size(), 0xFFFF)));
+    }
 }
 
 void TComm::NotifyTransmit() {
     if (!IsOpen() || !OnCommTransmit)
         return;
     OnCommTransmit(*this, static_cast<std::uint16_t>(posix::OutputQueueCount(fd_)));
+}
+
+void TComm::NotifyHangUp() {
+    if (!IsOpen() || !OnCommHangUp)
+        return;
+    OnCommHangUp(*this);
 }
 
 void TComm::Dispatch(const Notification& n) {
@@ -206,6 +258,9 @@ void TComm::Dispatch(const Notification& n) {
                 break;
             case NotificationKind::kEvent:
                 NotifyEvent(TCommEventMask::FromBits(n.event_bits));
+                break;
+            case NotificationKind::kHangUp:
+                NotifyHangUp();
                 break;
             case NotificationKind::kNone:
                 break;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "serial/comm_types.h"
 #include "serial/event_thread.h"
+#include "serial/line_marks.h"
 
 namespace serial {
 
@@ -56,6 +58,9 @@ class TComm {
     TCommNotifyEvent OnCommEvent;
     TCommNotifyRxTxEvent OnCommReceive;
     TCommNotifyRxTxEvent OnCommTransmit;
+    // The line hung up while open (the adapter was unplugged): the watcher has ended and the
+    // port stays open, unusable, until Close.
+    TCommNotifyHangUpEvent OnCommHangUp;
     // The program's standard exception handling: an exception thrown by a notification
     // handler is passed here (the error box) and the watcher goes on.
     std::function<void(const std::exception&)> OnHandlerException;
@@ -82,11 +87,15 @@ class TComm {
     virtual void NotifyEvent(TCommEventMask mask);
     virtual void NotifyReceive();
     virtual void NotifyTransmit();
+    virtual void NotifyHangUp();
 
   private:
     friend class TCommWatch;
     void ApplyRate();
     void ApplyNotifySizes();
+    // Takes everything waiting in the driver into the received bytes, without the line-error
+    // marks; returns the number of line errors found.
+    std::size_t TakeWaiting();
     // Runs one notification on the delivering thread; a handler's exception goes to
     // OnHandlerException.
     void Dispatch(const Notification& n);
@@ -112,6 +121,10 @@ class TComm {
     EventThread* event_thread_;
     std::shared_ptr<NotificationQueue> queue_;
     std::unique_ptr<TCommWatch> watch_;
+    // Bytes taken from the driver and not yet read by the owner, marks stripped. Used on the
+    // thread that handles the notifications, like Read.
+    std::vector<std::uint8_t> received_;
+    LineMarkDecoder marks_;
 };
 
 }  // namespace serial

@@ -100,8 +100,11 @@ void Purge(int fd) {
 }
 
 void SetRaw(termios& t) {
-    t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY |
-                   IUCLC | IMAXBEL);
+    t.c_iflag &=
+        ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL | IXANY | IUCLC | IMAXBEL);
+    // Bytes received with a framing or parity error, and breaks, come marked in the input
+    // (line_marks.h); the component strips the marks and reports a line error instead.
+    t.c_iflag |= PARMRK;
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag |= CREAD | CLOCAL;
@@ -228,9 +231,8 @@ LineCounters ReadLineCounters(int fd) {
     if (ioctl(fd, TIOCGICOUNT, &c) != 0)
         return out;
     out.valid = true;
-    out.line_errors = static_cast<std::uint64_t>(c.frame) + static_cast<std::uint64_t>(c.overrun) +
-                      static_cast<std::uint64_t>(c.parity) +
-                      static_cast<std::uint64_t>(c.buf_overrun);
+    out.overruns =
+        static_cast<std::uint64_t>(c.overrun) + static_cast<std::uint64_t>(c.buf_overrun);
     out.breaks = static_cast<std::uint64_t>(c.brk);
     out.cts = static_cast<std::uint64_t>(c.cts);
     out.dsr = static_cast<std::uint64_t>(c.dsr);
@@ -265,14 +267,14 @@ IoOutcome MoveBlock(int fd, short ready_event, std::size_t count, Clock::time_po
             continue;
         if (n < 0 && error == EAGAIN) {
             if (!WaitReady(fd, ready_event, deadline))
-                return {IoResult::kTimedOut};
+                return {IoResult::kTimedOut, 0, done};
             continue;
         }
         // A tty reads end-of-file only after a hang-up.
         const int code = n < 0 ? error : EIO;
-        return {was_first ? IoResult::kStartFailed : IoResult::kWaitFailed, code};
+        return {was_first ? IoResult::kStartFailed : IoResult::kWaitFailed, code, done};
     }
-    return {IoResult::kDone};
+    return {IoResult::kDone, 0, done};
 }
 
 }  // namespace

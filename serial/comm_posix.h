@@ -46,7 +46,8 @@ std::size_t OutputQueueCount(int fd);
 // counters (a pseudo-terminal).
 struct LineCounters {
     bool valid = false;
-    std::uint64_t line_errors = 0;  // framing, overrun, parity, buffer overrun
+    // Framing and parity errors are not counted here: they come marked in the input.
+    std::uint64_t overruns = 0;  // the UART's and the driver's buffer
     std::uint64_t breaks = 0;
     std::uint64_t cts = 0, dsr = 0, dcd = 0, ring = 0;
 };
@@ -63,6 +64,7 @@ enum class IoResult {
 struct IoOutcome {
     IoResult result;
     int error = 0;
+    std::size_t done = 0;  // bytes moved
 };
 
 // Writes `count` bytes once `queue_size` minus the driver's output queue leaves room for them.

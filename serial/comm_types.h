@@ -44,6 +44,7 @@ using TCommEventMask = EnumSet<TCommEvent, std::uint16_t>;
 class TComm;
 using TCommNotifyEvent = std::function<void(TComm& sender, TCommEventMask mask)>;
 using TCommNotifyRxTxEvent = std::function<void(TComm& sender, std::uint16_t size)>;
+using TCommNotifyHangUpEvent = std::function<void(TComm& sender)>;
 
 struct TBaudEntry {
     std::int32_t rate;

@@ -7,6 +7,8 @@
 // then offers them all. So a port left readable by unread bytes cannot make the watcher spin,
 // and an idle port costs a blocking wait with no time-out.
 //
+// A hang-up is the last notification: the watcher ends after posting it.
+//
 // After posting a notification the watcher waits until it has been handled (or the port is
 // being closed) before it waits on the port again: one notification in flight. What happens
 // meanwhile stays with the driver (the port's edge, the error counters) and makes the next
@@ -150,10 +152,15 @@ void WatchLoop::Run() {
             if (events[i].events & EPOLLIN)
                 received = true;
         }
-        // A hang-up (adapter unplugged, the far end of a pseudo-terminal closed) ends the
-        // watcher like a failed wait: the port stays readable with nothing to read.
-        if (shared_->Stopping() || hung_up)
+        if (shared_->Stopping())
             break;
+        // A hang-up (adapter unplugged, the far end of a pseudo-terminal closed) ends the
+        // watcher like a failed wait: the port stays readable with nothing to read. The owner
+        // hears of it at once instead of at its next write.
+        if (hung_up) {
+            queue_->Push({generation_, NotificationKind::kHangUp, 0, {}});
+            break;
+        }
 
         std::uint16_t flags = LineFlags();
         if (received)
@@ -224,7 +231,7 @@ std::uint16_t WatchLoop::LineFlags() {
         return flags;
     const posix::LineCounters now = posix::ReadLineCounters(fd_);
     if (now.valid) {
-        if (now.line_errors != counters_.line_errors)
+        if (now.overruns != counters_.overruns)
             flags |= kFlagErr;
         if (now.breaks != counters_.breaks)
             flags |= kFlagBreak;

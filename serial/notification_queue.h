@@ -14,7 +14,7 @@
 
 namespace serial {
 
-enum class NotificationKind : std::uint8_t { kNone, kReceive, kTransmit, kEvent };
+enum class NotificationKind : std::uint8_t { kNone, kReceive, kTransmit, kEvent, kHangUp };
 
 struct Notification {
     std::uint64_t generation = 0;  // the port opening that produced it

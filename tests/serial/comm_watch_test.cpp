@@ -1,5 +1,6 @@
 // The watcher thread and the hand-over of its notifications: order, no re-entry (also from a
-// handler's nested event loop), handler exceptions, closing while bytes arrive, hang-up.
+// handler's nested event loop), handler exceptions, closing while bytes arrive, hang-up, and
+// bytes that the driver's line-error marking doubles.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -183,13 +184,36 @@ TEST_F(CommWatchTest, OutputQueueRunningEmptyRaisesTransmit) {
     EXPECT_EQ(sizes, std::vector<std::uint16_t>{0});
 }
 
-TEST_F(CommWatchTest, HangUpEndsTheWatcher) {
+TEST_F(CommWatchTest, HangUpIsReportedOnceAndEndsTheWatcher) {
+    int hang_ups = 0;
     comm_.OnCommReceive = [this](TComm&, std::uint16_t size) { ReadAll(size); };
+    comm_.OnCommHangUp = [&](TComm& sender) {
+        ++hang_ups;
+        EXPECT_TRUE(sender.IsOpen());
+    };
     comm_.Open();
     ASSERT_TRUE(comm_.WatcherRunning());
     pty_.HangUp();
-    EXPECT_TRUE(events_.PumpUntil([this] { return !comm_.WatcherRunning(); }));
+    EXPECT_TRUE(events_.PumpUntil([&] { return hang_ups > 0 && !comm_.WatcherRunning(); }));
+    events_.PumpPending();
+    EXPECT_EQ(hang_ups, 1);
     comm_.Close();
+}
+
+// The port asks the driver to mark bytes received with a line error, so a data byte 0xFF
+// (a CRC byte, say) reaches the driver's queue doubled; the owner gets it once.
+TEST_F(CommWatchTest, ByteFFArrivesOnceAndIsCountedOnce) {
+    std::vector<std::uint16_t> sizes;
+    comm_.OnCommReceive = [&](TComm&, std::uint16_t size) {
+        sizes.push_back(size);
+        ReadAll(size);
+    };
+    comm_.Open();
+    const std::string bytes("\x03\xFF\xFF\x00", 4);
+    pty_.Send(bytes);
+    ASSERT_TRUE(events_.PumpUntil([this] { return received_.size() >= 4; }));
+    EXPECT_EQ(received_, bytes);
+    EXPECT_EQ(sizes, std::vector<std::uint16_t>{4});
 }
 
 TEST(CommWatchDirect, HandlerOnTheWatcherThreadMayCloseThePort) {
