@@ -133,6 +133,7 @@ void Tvamof::WirePort() {
     comm_.OnCommEvent = [this](serial::TComm& sender, serial::TCommEventMask mask) {
         supervisor_->Comm1CommEvent(sender, mask);
     };
+    comm_.OnCommHangUp = [this](serial::TComm& sender) { supervisor_->Comm1CommHangUp(sender); };
     comm_.OnHandlerException = [this](const std::exception& e) { ShowException(e); };
 }
 

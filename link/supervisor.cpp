@@ -270,6 +270,14 @@ void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEven
     ui_.ShowMessage("Framing ERR.", "Comm error");
 }
 
+void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
+    // While connecting, the connection timer moves on to the next port or gives up itself.
+    if (d_.LinkState == 0) return;
+    // The camera's line is gone (adapter unplugged): nothing sent will be answered.
+    timers_.SetReplyTimerEnabled(false);
+    GiveUp();
+}
+
 void LinkSupervisor::DeadtimerTimer() {
     timers_.SetDeadtimerEnabled(false);
     CloseLine();

@@ -36,6 +36,7 @@ public:
 
     void comm_rcv(serial::TComm& sender, std::uint16_t size);
     void Comm1CommEvent(serial::TComm& sender, serial::TCommEventMask mask);
+    void Comm1CommHangUp(serial::TComm& sender);
     void SendTimerTimer();
     void ReplyTimerTimer();
     void DeadtimerTimer();

@@ -224,6 +224,19 @@ TEST_F(WindowLinkTest, CameraWhoseRepliesAlwaysArriveDamagedIsGivenUpOn) {
     EXPECT_FALSE(w.Comm1().IsOpen());
 }
 
+TEST_F(WindowLinkTest, UnpluggedCameraIsGivenUpOnAtOnce) {
+    StartCamera();
+    app::Intervals slow = testsupport::FastIntervals();
+    slow.reply_timer = 60000;  // the reply supervision would come far too late
+    app::Tvamof& w = Connect(0, slow);
+    camera->HangUp();  // idle: no write of the tool's would find it out
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 5000));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+    EXPECT_EQ(dialogs.Calls().size(), 1);
+}
+
 TEST_F(WindowLinkTest, TabChangeDuringATransactionShowsPageChangeError) {
     StartCamera();
     app::Tvamof& w = Connect(-1);
