@@ -8,6 +8,7 @@
 #include "link/control_bytes.h"
 #include "link/frame.h"
 #include "sim/command_set.h"
+#include "sim/record.h"
 
 namespace sim {
 
@@ -55,9 +56,9 @@ void Camera::ClearRecords() {
 
 void Camera::Handle(const RxEvent& e, std::vector<Action>& out) {
     if (e.kind == RxEvent::Kind::kCommand)
-        commands_.push_back(e.payload);
+        AppendKeepingNewest(commands_, e.payload, kRecordedCommands);
     if (e.kind == RxEvent::Kind::kBlock)
-        blocks_.push_back(e.block);
+        AppendKeepingNewest(blocks_, e.block, kRecordedBlocks);
     if (hung_up_ || faults_.silent)
         return;
 

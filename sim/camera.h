@@ -42,7 +42,10 @@ class Camera {
     Faults& faults() { return faults_; }
     const Faults& faults() const { return faults_; }
 
-    // Frames received with a matching CRC, in order, whether or not they were answered.
+    // Frames received with a matching CRC, in order, whether or not they were answered: at
+    // least the newest kRecordedCommands commands and kRecordedBlocks blocks.
+    static constexpr std::size_t kRecordedCommands = 4096;
+    static constexpr std::size_t kRecordedBlocks = 64;
     const std::vector<Payload>& commands() const { return commands_; }
     const std::vector<Block>& blocks() const { return blocks_; }
     void ClearRecords();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "sim/record.h"
+
 namespace sim {
 
 namespace {
@@ -152,7 +154,8 @@ void CameraServer::Run() {
             if (n > 0) {
                 Log("tool  >", buffer.data(), static_cast<std::size_t>(n));
                 std::lock_guard<std::mutex> lock(mutex_);
-                received_.insert(received_.end(), buffer.begin(), buffer.begin() + n);
+                AppendKeepingNewest(received_, buffer.begin(), buffer.begin() + n,
+                                    options_.recorded_bytes);
                 camera_.Receive(buffer.data(), static_cast<std::size_t>(n), actions);
                 Changed();
             } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -226,7 +229,8 @@ bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) 
         const ssize_t n = write(line_fd_, bytes.data() + done, chunk);
         if (n > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            sent_.insert(sent_.end(), bytes.begin() + done, bytes.begin() + done + n);
+            AppendKeepingNewest(sent_, bytes.begin() + done, bytes.begin() + done + n,
+                                options_.recorded_bytes);
             Changed();
             done += static_cast<std::size_t>(n);
             continue;

@@ -25,6 +25,8 @@ struct ServerOptions {
     std::function<void(Camera&)> prepare;
     // Receives one line of text per chunk received and per frame sent (camsim --verbose).
     std::function<void(const std::string&)> log;
+    // Bytes each direction's record keeps at least (Received(), Sent()); at most twice that.
+    std::size_t recorded_bytes = 64 * 1024;
     // Called on the server thread when serving ends by itself (the camera hung up, or the
     // line failed); not called for Stop().
     std::function<void()> on_end;
@@ -45,10 +47,12 @@ class CameraServer {
     void HangUp();
     bool Serving() const { return serving_; }
 
-    // Every byte received from the tool and sent to it so far, in line order.
+    // The bytes received from the tool and sent to it, in line order: all of them since the
+    // last ClearRecords() as long as that is no more than ServerOptions::recorded_bytes.
     std::vector<std::uint8_t> Received() const;
     std::vector<std::uint8_t> Sent() const;
-    // Command payloads and block frames received with a matching CRC, in order.
+    // Command payloads and block frames received with a matching CRC, in order (the newest,
+    // see Camera::commands()).
     std::vector<Payload> Commands() const;
     std::vector<Block> Blocks() const;
     void ClearRecords();

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "link/control_bytes.h"
@@ -225,6 +227,38 @@ TEST(PtyCameraLine, HangUpClosesTheLineUnderTheTool) {
     camera.HangUp();
     EXPECT_TRUE(tool.WaitForHangUp());
     EXPECT_TRUE(camera.WaitFor([&] { return !camera.Serving(); }, kDeadline));
+}
+
+// A camera that serves for hours (camsim, a Repeat loop) keeps only its newest traffic.
+TEST(PtyCameraLine, RecordsKeepTheNewestTrafficWithinBounds) {
+    sim::ServerOptions options;
+    options.recorded_bytes = 100;
+    sim::PtyCamera camera(options);
+    PtyPeer tool(camera.SlavePath());
+    const Bytes last = {0x31, 0x3B, 0x01};
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(tool.Transact({0x31, 0x15, 0x02}));
+    ASSERT_TRUE(tool.Transact(last));  // 21 exchanges of 40 bytes
+    ASSERT_TRUE(camera.WaitFor([&] { return camera.Commands().size() == 21; }, kDeadline));
+    ASSERT_TRUE(camera.WaitFor([&] { return camera.Received().back() == ACK; }, kDeadline));
+    const Bytes received = camera.Received();
+    EXPECT_GE(received.size(), 100U);
+    EXPECT_LT(received.size(), 200U);
+    const Bytes frame = CommandFrame(last);
+    // The newest command frame and the tool's ACK of its reply are the record's end.
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), received.end() - 20));
+    EXPECT_LT(camera.Sent().size(), 200U);
+
+    sim::Camera direct;
+    std::vector<sim::Action> answers;
+    const Bytes command = CommandFrame({0x31, 0x15, 0x02});
+    for (std::size_t i = 0; i < 2 * sim::Camera::kRecordedCommands; ++i) {
+        direct.Receive(command.data(), command.size(), answers);
+        answers.clear();
+    }
+    direct.Receive(frame.data(), frame.size(), answers);
+    EXPECT_EQ(direct.commands().size(), sim::Camera::kRecordedCommands + 1);
+    EXPECT_EQ(direct.commands().back(), PayloadOf(last));
 }
 
 }  // namespace
