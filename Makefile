@@ -4,8 +4,10 @@ JOBS    ?= $(shell nproc)
 LAYOUT  ?= application
 FUZZ_SECONDS ?= 20
 FUZZ_BUILD ?= $(BUILD)-fuzz
+TSAN_BUILD ?= $(BUILD)-tsan
+TSAN_REPEAT ?= 50
 
-.PHONY: all deps configure build test run sanitize fuzz bench clean
+.PHONY: all deps configure build test run sanitize tsan fuzz bench clean
 
 all: build
 
@@ -28,6 +30,15 @@ sanitize: deps
 	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) --timeout 600
 
+# The serial component's tests, where the watcher thread lives, with the thread sanitizer:
+# shuffled and repeated, stopping at the first report. The window tests are left out: the
+# system's Qt is not instrumented and the sanitizer would report only its internals.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCAMADJUST_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) --target serial_tests -j$(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/bin/serial_tests \
+	  --gtest_shuffle --gtest_repeat=$(TSAN_REPEAT) --gtest_brief=1
+
 # A short bounded run of every libFuzzer target (clang).
 fuzz: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCAMADJUST_FUZZ=ON >/dev/null
@@ -43,4 +54,4 @@ run: build
 	@scripts/run-tool $(BUILD)/bin $(LAYOUT)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(TSAN_BUILD) $(FUZZ_BUILD)
