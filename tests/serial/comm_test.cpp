@@ -162,6 +162,8 @@ TEST(CommLine, DefaultsGiveRawLineWithRtsCtsAt9600AndLimits1024) {
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
     EXPECT_FALSE(t.c_oflag & OPOST);
     EXPECT_FALSE(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF));
+    // Parity checked, and a byte received with a line error marked rather than made 0x00.
+    EXPECT_EQ(t.c_iflag & (INPCK | PARMRK | IGNPAR), static_cast<tcflag_t>(INPCK | PARMRK));
     EXPECT_EQ(OutputSpeed(comm), 9600U);
     EXPECT_EQ(comm.XoffLimit(), 1024);
     EXPECT_EQ(comm.XonLimit(), 1024);
