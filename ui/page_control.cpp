@@ -31,13 +31,23 @@ PageControl::PageControl(QWidget* parent, const QString& name, const QRect& geom
     tabBar()->setExpanding(false);
     tabBar()->setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
-    // Qt moves the current tab by itself when the active tab is hidden; only a switch that
-    // no code of ours asked for is the operator's.
-    connect(this, &QTabWidget::currentChanged, this, [this] {
-        if (!code_change_) {
-            RunHandler(OnChange);
-        }
-    });
+    connect(this, &QTabWidget::currentChanged, this, &PageControl::CurrentChanged);
+}
+
+// Qt moves the current tab by itself when the active tab is hidden; only a switch that no code
+// of ours asked for is the operator's.
+void PageControl::CurrentChanged(int index) {
+    if (!code_change_ && index >= 0 && !isTabVisible(index)) {
+        // Qt's key, wheel and accessibility paths skip disabled tabs, which hidden tabs are;
+        // any path that does not is turned back here, before anything is drawn or read.
+        CodeChange guard(code_change_);
+        setCurrentIndex(shown_);
+        return;
+    }
+    shown_ = index;
+    if (!code_change_) {
+        RunHandler(OnChange);
+    }
 }
 
 TabSheet* PageControl::AddPage(const QString& name, const QString& caption) {
@@ -65,6 +75,8 @@ void PageControl::SetTabVisible(int index, bool visible) {
         return;
     }
     CodeChange guard(code_change_);
+    // Disabled on the tab bar only: the page itself and its controls keep their state.
+    tabBar()->setTabEnabled(index, visible);
     setTabVisible(index, visible);
 }
 

@@ -2,6 +2,9 @@
 // added (0 .. n−1), whether their tabs are shown or hidden. OnChange runs only when the
 // operator changes the tab (mouse, keyboard or accessibility action), after the switch;
 // setting the active page from code, or hiding the active tab, never runs it.
+// A hidden tab does not exist for the operator: no key, wheel or accessibility action brings
+// it to the front (the operating mode and the service code decide what may be reached). Code
+// may still make a hidden page active.
 #pragma once
 
 #include <QList>
@@ -44,8 +47,11 @@ class PageControl : public Control<QTabWidget> {
     Handler OnChange;
 
   private:
+    void CurrentChanged(int index);
+
     QList<TabSheet*> pages_;
     bool code_change_ = false;
+    int shown_ = -1;  // the page last brought to the front
 };
 
 }  // namespace ui

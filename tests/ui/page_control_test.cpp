@@ -1,10 +1,16 @@
 // Page control: OnChange runs only for the operator's change of tab, never when code sets the
 // active page or hides a tab (even the active one, where Qt moves the current tab itself);
-// page indices stay fixed whatever tabs are hidden.
+// page indices stay fixed whatever tabs are hidden; a hidden tab is out of the operator's reach.
 #include <QAccessible>
+#include <QApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,105 @@ TEST_F(PageControlTest, KeyboardAndAccessibilityChangesAreTheOperators) {
     ASSERT_NE(tab->actionInterface(), nullptr);
     tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(changes, (QList<int>{1, 5}));
+}
+
+// Every way an operator has of moving between tabs, tried from each shown tab with the tabs of
+// each operating mode hidden: none brings a hidden tab to the front or runs OnChange for it,
+// and a tab shown again later is reachable like the others.
+TEST_F(PageControlTest, HiddenTabsAreOutOfReachOfKeysWheelAndAccessibility) {
+    // A control with the focus, moved onto whichever page is shown, for Ctrl+Tab.
+    QWidget* control = new QWidget(pages.Page(0));
+    control->setFocusPolicy(Qt::StrongFocus);
+    const auto on_page = [&](int index) {
+        control->setParent(pages.Page(index));
+        control->show();
+        control->setFocus();
+    };
+    const auto key_on_control = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [&, key, modifiers] {
+            on_page(pages.ActivePageIndex());
+            QTest::keyClick(control, key, modifiers);
+        };
+    };
+    const auto key_on_bar = [&](Qt::Key key) {
+        return [&, key] {
+            pages.tabBar()->setFocus();
+            QTest::keyClick(pages.tabBar(), key);
+        };
+    };
+    const auto wheel = [&](int delta) {
+        return [&, delta] {
+            QTabBar* bar = pages.tabBar();
+            const QPointF at = bar->tabRect(pages.ActivePageIndex()).center();
+            QWheelEvent event(at, bar->mapToGlobal(at), {}, {0, delta}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &event);
+        };
+    };
+    const std::vector<std::function<void()>> moves = {
+        key_on_control(Qt::Key_Tab, Qt::ControlModifier),
+        key_on_control(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier),
+        key_on_control(Qt::Key_PageDown, Qt::ControlModifier),
+        key_on_control(Qt::Key_PageUp, Qt::ControlModifier),
+        key_on_bar(Qt::Key_Right),
+        key_on_bar(Qt::Key_Left),
+        key_on_bar(Qt::Key_Home),
+        key_on_bar(Qt::Key_End),
+        wheel(-120),
+        wheel(120),
+    };
+    const std::vector<std::vector<int>> shown_by_mode = {
+        {5, 6}, {0, 1}, {0, 1, 2, 3, 5, 6}, {0, 1, 2, 3, 4, 5, 6}};
+    for (const auto& shown : shown_by_mode) {
+        const auto is_shown = [&](int i) { return std::count(shown.begin(), shown.end(), i) > 0; };
+        for (int i = 0; i < 7; ++i) {
+            pages.SetTabVisible(i, is_shown(i));
+        }
+        for (int start : shown) {
+            for (std::size_t m = 0; m < moves.size(); ++m) {
+                pages.SetActivePageIndex(start);
+                changes.clear();
+                for (int step = 0; step < 8; ++step) {
+                    moves[m]();
+                    ASSERT_TRUE(is_shown(pages.ActivePageIndex()))
+                        << "move " << m << " from " << start << " reached "
+                        << pages.ActivePageIndex();
+                }
+                for (int change : changes) {
+                    EXPECT_TRUE(is_shown(change)) << "move " << m << " ran OnChange for " << change;
+                }
+            }
+        }
+        // The accessibility tree still lists every tab; pressing a hidden one does nothing.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(pages.tabBar());
+        ASSERT_NE(bar, nullptr);
+        pages.SetActivePageIndex(shown.front());
+        changes.clear();
+        for (int i = 0; i < bar->childCount(); ++i) {
+            QAccessibleInterface* tab = bar->child(i);
+            if (tab != nullptr && tab->actionInterface() != nullptr) {
+                tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+            ASSERT_TRUE(is_shown(pages.ActivePageIndex())) << "accessible press on " << i;
+        }
+        for (int change : changes) {
+            EXPECT_TRUE(is_shown(change)) << "accessible press ran OnChange for " << change;
+        }
+    }
+
+    // Application layout, then Debug and CCD Defect shown as the service code does: Ctrl+Tab
+    // walks the shown tabs in order.
+    for (int i = 0; i < 7; ++i) {
+        pages.SetTabVisible(i, i <= 1);
+    }
+    pages.SetActivePageIndex(0);
+    pages.SetTabVisible(2, true);
+    pages.SetTabVisible(3, true);
+    changes.clear();
+    for (int step = 0; step < 4; ++step) {
+        key_on_control(Qt::Key_Tab, Qt::ControlModifier)();
+    }
+    EXPECT_EQ(changes, (QList<int>{1, 2, 3, 0}));
 }
 
 TEST_F(PageControlTest, CodeNeverRunsOnChangeEvenWhenHidingTheActiveTab) {
