@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     ui::ApplyApplicationFont(application);
     ui::QtDialogs dialogs(nullptr);
     app::Tvamof vamof(CAMADJUST_LAYOUT, dialogs);
+    // Giving up on the connection while the window was being built (inside the open-error
+    // box of COM1) has ended the program already.
+    if (vamof.Ended())
+        return 0;
     vamof.show();
     return QApplication::exec();
 }

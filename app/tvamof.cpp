@@ -1,6 +1,7 @@
 #include "app/tvamof.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 
 #include "app/service_access.h"
@@ -177,8 +178,7 @@ void Tvamof::ApplyOperatingMode() {
 }
 
 void Tvamof::ExitbtnClick() {
-    comm_.Close();
-    close();
+    EndProgram();
 }
 
 void Tvamof::FormDestroy() {
@@ -186,8 +186,24 @@ void Tvamof::FormDestroy() {
 }
 
 void Tvamof::closeEvent(QCloseEvent* event) {
-    FormDestroy();
+    EndProgram();
     QWidget::closeEvent(event);
+}
+
+// Every way out ends here, from any state: while the window is still being built (the
+// connection runs inside the open-error box of COM1), inside nested boxes, or in the middle of
+// a transfer. Closing a window never shown does not end the event loop, and a box's loop
+// outlives its window, so the program ends every running loop itself; boxes still on the
+// stack return at once, and main does not show a window that has ended.
+void Tvamof::EndProgram() {
+    if (ended_)
+        return;
+    ended_ = true;
+    for (ui::Timer* timer : {SendTimer_, ReplyTimer_, Deadtimer_, awc_Timer_})
+        timer->SetEnabled(false);
+    comm_.Close();
+    close();
+    QCoreApplication::exit(0);
 }
 
 void Tvamof::CameraResetClick() {
@@ -245,7 +261,7 @@ void Tvamof::SetDeadtimerEnabled(bool enabled) {
     Deadtimer_->SetEnabled(enabled);
 }
 void Tvamof::CloseWindow() {
-    close();
+    EndProgram();
 }
 
 int Tvamof::ActivePage() const {

@@ -66,6 +66,10 @@ class Tvamof : public QWidget,
     void Panel5Click();
     void FormDestroy();
 
+    // True once the program has ended (Exit, the close box, the deferred shutdown or the
+    // connection give-up), even before the window was first shown.
+    bool Ended() const { return ended_; }
+
     // The shared state and the parts, for the page modules and for tests.
     camlink::LinkData& Link() override { return link_; }
     trans::TransData& Trans() override { return trans_; }
@@ -116,8 +120,10 @@ class Tvamof : public QWidget,
     void WirePort();
     void FormCreate();
     void ApplyOperatingMode();
+    void EndProgram();
 
     ui::Dialogs& dialogs_;
+    bool ended_ = false;
     camlink::LinkData link_;
     trans::TransData trans_;
     std::array<std::string, 16> shutter_text_;

@@ -1,6 +1,9 @@
 // A timer: OnTimer runs every Interval milliseconds while it is enabled. It starts stopped.
 // Enabling an enabled timer changes nothing; a new interval restarts a running timer; an
 // interval of 0 keeps it from firing.
+// A timer keeps firing while a box raised by its own handler is open: the tick re-enters the
+// handler inside the box's loop, as the connection timer's give-up relies on. Ticks that come
+// while one is still waiting to run make one.
 #pragma once
 
 #include <QObject>
@@ -23,10 +26,12 @@ class Timer : public QObject {
 
   private:
     void Update();
+    void Tick();
 
     QTimer timer_;
     int interval_;
     bool enabled_ = false;
+    bool tick_waiting_ = false;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The window without a camera: the layout of each operating mode, the service access code,
 // and the ways out. Both ports point at devices that do not exist.
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "ui/label.h"
 #include "ui/page_control.h"
 #include "ui/status_bar.h"
+#include "ui/timer.h"
 
 namespace {
 
@@ -73,6 +75,43 @@ TEST_F(OfflineWindowTest, NoCameraOnEitherPortGivesUpAndCloses) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->Comm1().IsOpen());
     EXPECT_EQ(window->StatusBar1().PanelText(0), QStringLiteral("COM2 - 9600bps"));
+}
+
+// The connection timer keeps running while the open-error box of COM2, raised by the timer's
+// own handler, waits for the operator: the give-up comes on time, inside that box.
+TEST_F(OfflineWindowTest, GiveUpComesOnTimeWhileTheComTwoBoxIsOpen) {
+    Open(0);  // COM1's box is answered at once
+    bool gave_up_inside = false;
+    ASSERT_TRUE(dialogs.WhileNextBoxOpen([&] {
+        gave_up_inside = QTest::qWaitFor(
+            [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 5000);
+    }));
+    ASSERT_GE(dialogs.Calls().size(), 3);
+    EXPECT_EQ(dialogs.Calls()[1].text, QString::fromUtf8("オープンエラー ErrorCode = -1."));
+    EXPECT_TRUE(gave_up_inside);
+}
+
+// The operator leaves COM1's open-error box (raised while the window is being built) open and
+// answers the others: the give-up ends the program there and then. The box still open
+// returns by itself, the window never shows, the port is closed and the timers are stopped.
+TEST_F(OfflineWindowTest, GiveUpEndsTheProgramBeforeTheWindowWasShown) {
+    bool released_by_test = false;
+    dialogs.HoldNextBox([&] {
+        // Should the end not close this box, the test does, later.
+        QTimer::singleShot(10000, [&] {
+            released_by_test = dialogs.BoxOpen();
+            dialogs.Release();
+        });
+    });
+    window = std::make_unique<app::Tvamof>(0, dialogs, testsupport::FastIntervals());
+    EXPECT_FALSE(released_by_test);
+    EXPECT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1);
+    EXPECT_TRUE(window->Ended());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Comm1().IsOpen());
+    for (const char* name : {"SendTimer", "ReplyTimer", "Deadtimer", "awc_Timer"}) {
+        EXPECT_FALSE(window->findChild<ui::Timer*>(QString::fromLatin1(name))->Enabled()) << name;
+    }
 }
 
 class ServiceAccessTest : public OfflineWindowTest {
