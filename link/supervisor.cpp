@@ -212,7 +212,10 @@ void LinkSupervisor::LinkUp() {
     // first read is sent, so that read is watched like every other command.
     d_.ReplyTicks = -1;
     trans_.Trans_init(0);
-    ui_.SetPageControlEnabled(true);
+    // When that read went out the tabs wait for its reply (ReleaseBusy gives them back), so the
+    // reply reaches its own page and no page is read from the middle.
+    if (!d_.CommandBusy)
+        ui_.SetPageControlEnabled(true);
 }
 
 void LinkSupervisor::SendTimerTimer() {

@@ -45,8 +45,14 @@ void Sequencer::Trans_init(int step) {
     t_.TransMode = kModeReadSequence;
     t_.TransStep = step;
     t_.ReplyKind = kReplySequence;
-    const auto& sequence = ReadSequence(host_.ActivePage());
-    if (step < 0 || step >= static_cast<int>(sequence.size())) {
+    const int page = host_.ActivePage();
+    if (step == 0)
+        sequence_page_ = page;
+    const auto& sequence = ReadSequence(page);
+    // The page may have changed while a decoder's box was open ("Page change ERROR." then
+    // left the new page unread): a page is never read from the middle.
+    const bool other_page = step > 0 && page != sequence_page_;
+    if (step < 0 || step >= static_cast<int>(sequence.size()) || other_page) {
         t_.TransMode = kModeIdle;
         return;
     }

@@ -76,6 +76,7 @@ private:
     camlink::LinkData& d_;
     TransData& t_;
     SequencerHost& host_;
+    int sequence_page_ = -1;  // the page whose read sequence began last
 };
 
 }  // namespace trans

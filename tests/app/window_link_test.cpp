@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "link/supervisor.h"
+#include "pages/menu1.h"
 #include "tests/app/camera_fixture.h"
 #include "transactions/sequencer.h"
 #include "ui/button.h"
@@ -262,6 +263,29 @@ TEST_F(WindowLinkTest, OperatorTabChangeReadsThePageAndSetsTheButtons) {
     EXPECT_EQ(Commands()[0], P({0x31, 0x15, 0x02}));
     EXPECT_FALSE(window->findChild<ui::Button*>("CameraReset")->Visible());
     EXPECT_FALSE(window->findChild<ui::Button*>("Exitbtn")->Visible());
+}
+
+// At link-up the first page's read is in flight: the tabs wait for its reply, so that reply
+// reaches its own page and no page is read from the middle.
+TEST_F(WindowLinkTest, TabsWaitForTheFirstReadAtLinkUp) {
+    sim::ServerOptions options;
+    options.prepare = [](sim::Camera& c) {
+        c.state().menu1 = {3, 5, 2, 7};
+        c.faults().delay = std::chrono::milliseconds(150);
+    };
+    StartCamera(options);
+    app::Tvamof& w = Open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState != 0; }, 5000));
+    auto* tabs = w.PageControl1().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageMenu2).center());
+    EXPECT_FALSE(w.PageControl1().isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
+    EXPECT_TRUE(w.PageControl1().isEnabled());
+    EXPECT_EQ(CountBoxes("Page change ERROR."), 0);
+    EXPECT_EQ(w.PageControl1().ActivePageIndex(), trans::kPageMenu1);
+    EXPECT_EQ(w.Menu1().Bar_sharp->Position(), 7);
+    ASSERT_EQ(Commands().size(), 1U);
+    EXPECT_EQ(Commands()[0], P({0x31, 0x15, 0x02}));
 }
 
 TEST_F(WindowLinkTest, CloseBoxClosesThePort) {

@@ -77,6 +77,16 @@ TEST_F(SequencerTest, ReadSequenceOfEveryPage) {
     }
 }
 
+TEST_F(SequencerTest, PageChangedDuringASequenceIsNotReadFromTheMiddle) {
+    host.page = trans::kPageMenu1;
+    seq.Trans_init(0);
+    host.page = trans::kPageMenu2;  // changed while a decoder's box was open
+    host.sent.clear();
+    seq.Trans_init(1);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(t.TransMode, trans::kModeIdle);
+}
+
 TEST_F(SequencerTest, RefusedStepReportsAndTheSequenceGoesOn) {
     host.page = trans::kPageAdjust;
     seq.Trans_init(0);
