@@ -32,6 +32,14 @@ const std::vector<Command>& ReadSequence(int page) {
     }
 }
 
+// The callback a reply has reached; NotWired when no page has wired it.
+template <class Callback>
+const Callback& Wired(const Callback& callback, const char* name) {
+    if (!callback)
+        throw NotWired(name);
+    return callback;
+}
+
 }  // namespace
 
 Sequencer::Sequencer(camlink::LinkData& link, TransData& trans, SequencerHost& host)
@@ -69,16 +77,29 @@ void Sequencer::trans_end_cstm() {
     if (!Done(d_)) host_.ShowMessage(kErrorText, kErrorTitle);
 }
 
-void Sequencer::Trans_cstm_hidden() { Call(decoders.Trans_cstm_hidden); }
+void Sequencer::Trans_cstm_hidden() {
+    Wired(decoders.Trans_cstm_hidden, "Trans_cstm_hidden")();
+}
 
 void Sequencer::GuardedDecode(const std::function<void()>& decoder) {
     const std::uint8_t before = t_.TransMode;
     t_.TransMode = kModeSingle;
-    Call(decoder);
+    decoder();
     t_.TransMode = before == kModeSingle ? kModeIdle : before;
 }
 
 void Sequencer::Trans_end() {
+    try {
+        Dispatch();
+    } catch (...) {
+        // The link supervisor continues no sequence after a throw and no decoder is left to
+        // finish a transfer: nothing is under way any more, and the operator may go on.
+        t_.TransMode = kModeIdle;
+        throw;
+    }
+}
+
+void Sequencer::Dispatch() {
     const std::uint8_t kind = t_.ReplyKind;
     const bool transfer = t_.TransMode == kModeTransfer;
     const auto cstm = [this] { trans_end_cstm(); };
@@ -88,10 +109,11 @@ void Sequencer::Trans_end() {
             if (kind == 5 || kind == 11) {
                 if (transfer) {
                     t_.TransMode = kModeIdle;
-                    if (decoders.block_copy_done) decoders.block_copy_done(kind);
+                    Wired(decoders.block_copy_done, "block_copy_done")(kind);
                 }
             } else if (kind == 6 || kind == 12) {
-                if (transfer && StatusCheck()) Call(decoders.Trans_end_ctop);
+                if (transfer && StatusCheck())
+                    Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else {
                 GuardedDecode(cstm);
                 Trans_cstm_hidden();
@@ -99,17 +121,20 @@ void Sequencer::Trans_end() {
             return;
 
         case kPageAdjust:
-            GuardedDecode(decoders.trans_end_adjust ? decoders.trans_end_adjust : cstm);
+            GuardedDecode(Wired(decoders.trans_end_adjust, "trans_end_adjust"));
             Trans_cstm_hidden();
             return;
 
         case kPageDebug:
             if (kind == 3 || kind == 4 || kind == 13) {
-                if (StatusCheck() && SentRead(d_)) Call(decoders.Trans_rd_dbg);
+                if (StatusCheck() && SentRead(d_))
+                    Wired(decoders.Trans_rd_dbg, "Trans_rd_dbg")();
             } else if (kind == 5) {
-                if (transfer && StatusCheck()) Call(decoders.data_copy_next);
+                if (transfer && StatusCheck())
+                    Wired(decoders.data_copy_next, "data_copy_next")();
             } else if (kind == 6) {
-                if (transfer && StatusCheck()) Call(decoders.Trans_end_ctop);
+                if (transfer && StatusCheck())
+                    Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else if (kind == kReplySingle) {
                 t_.TransMode = kModeIdle;
             } else {
@@ -120,7 +145,7 @@ void Sequencer::Trans_end() {
 
         case kPageCcdDefect:
             if (kind == kReplySingle) {
-                Call(decoders.trans_end_kizu);
+                Wired(decoders.trans_end_kizu, "trans_end_kizu")();
                 t_.TransMode = kModeIdle;
             } else {
                 GuardedDecode(cstm);
@@ -128,13 +153,17 @@ void Sequencer::Trans_end() {
             return;
 
         case kPageRamDisplay:
-            Call(decoders.debug_tend);
+            Wired(decoders.debug_tend, "debug_tend")();
             return;
 
         case kPageMenu1:
         case kPageMenu2:
             if (t_.TransMode == kModeSingle) t_.TransMode = kModeIdle;
-            Call(host_.ActivePage() == kPageMenu1 ? decoders.menu1_tend : decoders.menu2_tend);
+            if (host_.ActivePage() == kPageMenu1) {
+                Wired(decoders.menu1_tend, "menu1_tend")();
+            } else {
+                Wired(decoders.menu2_tend, "menu2_tend")();
+            }
             return;
 
         default:

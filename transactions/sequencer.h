@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "link/link_data.h"
@@ -33,8 +34,9 @@ public:
     virtual void SetExitVisible(bool visible) = 0;
 };
 
-// The decoders of the pages, wired by the window as the pages exist. A decoder that is not
-// wired is skipped; the transaction still ends as the dispatch table says.
+// The decoders of the pages, wired by the window as the pages exist. A reply that reaches a
+// callback nobody wired raises NotWired naming it: a page that forgot one shows it in the
+// error box at its first reply, rather than losing the reply without a word.
 struct PageDecoders {
     std::function<void()> menu1_tend;
     std::function<void()> menu2_tend;
@@ -51,6 +53,12 @@ struct PageDecoders {
     std::function<void()> Trans_cstm_hidden;
 };
 
+class NotWired : public std::logic_error {
+public:
+    explicit NotWired(const std::string& name)
+        : std::logic_error("Reply handler not wired: " + name) {}
+};
+
 class Sequencer : public camlink::ReplySink {
 public:
     Sequencer(camlink::LinkData& link, TransData& trans, SequencerHost& host);
@@ -59,6 +67,8 @@ public:
 
     bool Trans_chk() const;
     void Trans_init(int step) override;
+    // Should a decoder throw, the transaction ends there (TransMode idle) and the exception
+    // goes on to the error box.
     void Trans_end() override;
     bool ReadSequenceRunning() const override { return t_.TransMode == kModeReadSequence; }
     int TransStep() const override { return t_.TransStep; }
@@ -67,11 +77,9 @@ public:
     void PageControl1Change();
 
 private:
+    void Dispatch();
     void GuardedDecode(const std::function<void()>& decoder);
     bool StatusCheck();
-    static void Call(const std::function<void()>& f) {
-        if (f) f();
-    }
 
     camlink::LinkData& d_;
     TransData& t_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "link/supervisor.h"
 #include "pages/menu1.h"
 #include "tests/app/camera_fixture.h"
@@ -286,6 +288,29 @@ TEST_F(WindowLinkTest, TabsWaitForTheFirstReadAtLinkUp) {
     EXPECT_EQ(w.Menu1().Bar_sharp->Position(), 7);
     ASSERT_EQ(Commands().size(), 1U);
     EXPECT_EQ(Commands()[0], P({0x31, 0x15, 0x02}));
+}
+
+// A decoder that throws, or a reply reaching a decoder nobody wired, ends in the standard error
+// box; the transaction is over and the operator goes on to the next page.
+TEST_F(WindowLinkTest, DecoderFailureEndsInTheErrorBoxAndTheToolGoesOn) {
+    StartCamera();
+    app::Tvamof& w = Connect(-1);
+    w.Sequencer().decoders.trans_end_adjust = [] { throw std::runtime_error("Decoder failed"); };
+    w.Sequencer().decoders.menu1_tend = nullptr;
+    auto* tabs = w.PageControl1().tabBar();
+    const auto click = [&](int page) {
+        camera->ClearRecords();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << page << Diagnosis();
+    };
+    click(trans::kPageAdjust);
+    EXPECT_EQ(CountBoxes("Decoder failed.", "Camera Adjust"), 1);
+    EXPECT_EQ(Commands().size(), 1U);  // the sequence ended with its first step
+    click(trans::kPageMenu1);
+    EXPECT_EQ(CountBoxes("Reply handler not wired: menu1_tend.", "Camera Adjust"), 1);
+    click(trans::kPageMenu2);
+    EXPECT_EQ(Commands().size(), 3U);
+    EXPECT_EQ(CountBoxes("Page change ERROR."), 0);
 }
 
 TEST_F(WindowLinkTest, CloseBoxClosesThePort) {

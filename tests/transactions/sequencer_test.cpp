@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "transactions/command_set.h"
@@ -36,6 +38,16 @@ class FakeHost : public trans::SequencerHost {
 
 class SequencerTest : public ::testing::Test {
   protected:
+    // Every decoder wired, doing nothing, as the pages would once they exist.
+    void WireAll() {
+        auto& w = seq.decoders;
+        for (auto* f :
+             {&w.menu1_tend, &w.menu2_tend, &w.trans_end_adjust, &w.trans_end_kizu, &w.debug_tend,
+              &w.Trans_rd_dbg, &w.Trans_end_ctop, &w.data_copy_next, &w.Trans_cstm_hidden}) {
+            *f = [] {};
+        }
+        w.block_copy_done = [](int) {};
+    }
     void Reply(std::uint8_t status) { d.RxFrame[1] = status; }
     // Runs the read sequence of the page as the link supervisor does, answering each step.
     std::vector<std::vector<std::uint8_t>> RunSequence(int page) {
@@ -58,6 +70,7 @@ class SequencerTest : public ::testing::Test {
 };
 
 TEST_F(SequencerTest, ReadSequenceOfEveryPage) {
+    WireAll();
     using Bytes = std::vector<std::uint8_t>;
     const std::vector<std::pair<int, std::vector<Bytes>>> table = {
         {trans::kPageDataWrite, {}},
@@ -88,15 +101,18 @@ TEST_F(SequencerTest, PageChangedDuringASequenceIsNotReadFromTheMiddle) {
 }
 
 TEST_F(SequencerTest, RefusedStepReportsAndTheSequenceGoesOn) {
+    WireAll();
+    seq.decoders.trans_end_adjust = [this] { seq.trans_end_cstm(); };
     host.page = trans::kPageAdjust;
     seq.Trans_init(0);
     Reply(0xE0);
-    seq.Trans_end();  // no Adjust decoder wired: the generic one checks the status
+    seq.Trans_end();
     EXPECT_EQ(host.messages, std::vector<std::string>{" Error |ERR"});
     EXPECT_EQ(t.TransMode, trans::kModeReadSequence);  // restored: the next step follows
 }
 
 TEST_F(SequencerTest, GuardedDecodeRunsTheDecoderInModeThreeAndRestores) {
+    WireAll();
     int mode_seen = -1;
     seq.decoders.trans_end_adjust = [&] {
         mode_seen = t.TransMode;
@@ -114,6 +130,55 @@ TEST_F(SequencerTest, GuardedDecodeRunsTheDecoderInModeThreeAndRestores) {
     EXPECT_EQ(t.TransMode, trans::kModeTransfer);
 }
 
+// Every callback the dispatch can reach, reached with nothing wired: the reply is not lost
+// without a word but raises an error naming the callback, and the transaction is over.
+TEST_F(SequencerTest, ReplyReachingAnUnwiredCallbackNamesItAndEndsTheTransaction) {
+    struct Case {
+        int page;
+        std::uint8_t kind;
+        std::uint8_t mode;
+        const char* callback;
+    };
+    const Case cases[] = {
+        {trans::kPageDataWrite, 5, trans::kModeTransfer, "block_copy_done"},
+        {trans::kPageDataWrite, 12, trans::kModeTransfer, "Trans_end_ctop"},
+        {trans::kPageDataWrite, trans::kReplySingle, trans::kModeSingle, "Trans_cstm_hidden"},
+        {trans::kPageAdjust, trans::kReplySequence, trans::kModeReadSequence, "trans_end_adjust"},
+        {trans::kPageDebug, 13, trans::kModeSingle, "Trans_rd_dbg"},
+        {trans::kPageDebug, 5, trans::kModeTransfer, "data_copy_next"},
+        {trans::kPageDebug, 6, trans::kModeTransfer, "Trans_end_ctop"},
+        {trans::kPageDebug, trans::kReplySingle, trans::kModeSingle, "Trans_cstm_hidden"},
+        {trans::kPageCcdDefect, trans::kReplySingle, trans::kModeSingle, "trans_end_kizu"},
+        {trans::kPageRamDisplay, 1, trans::kModeSingle, "debug_tend"},
+        {trans::kPageMenu1, trans::kReplySingle, trans::kModeSingle, "menu1_tend"},
+        {trans::kPageMenu2, trans::kReplySequence, trans::kModeReadSequence, "menu2_tend"},
+    };
+    for (const Case& c : cases) {
+        host.page = c.page;
+        t.ReplyKind = c.kind;
+        t.TransMode = c.mode;
+        d.TxFrame[1] = 0x31;  // a read, for the Debug page's register replies
+        Reply(0xA0);
+        try {
+            seq.Trans_end();
+            ADD_FAILURE() << c.callback << " was skipped on page " << c.page;
+        } catch (const trans::NotWired& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Reply handler not wired: ") + c.callback);
+        }
+        EXPECT_EQ(t.TransMode, trans::kModeIdle) << c.callback;
+    }
+}
+
+TEST_F(SequencerTest, DecoderThatThrowsEndsTheTransaction) {
+    seq.decoders.trans_end_adjust = [] { throw std::runtime_error("file error"); };
+    host.page = trans::kPageAdjust;
+    for (std::uint8_t mode : {trans::kModeReadSequence, trans::kModeSingle}) {
+        t.TransMode = mode;
+        EXPECT_THROW(seq.Trans_end(), std::runtime_error);
+        EXPECT_EQ(t.TransMode, trans::kModeIdle) << int(mode);
+    }
+}
+
 TEST_F(SequencerTest, MenuRepliesEndTheSingleCommandBeforeTheirDecoder) {
     int mode_seen = -1;
     seq.decoders.menu2_tend = [&] { mode_seen = t.TransMode; };
@@ -124,6 +189,7 @@ TEST_F(SequencerTest, MenuRepliesEndTheSingleCommandBeforeTheirDecoder) {
 }
 
 TEST_F(SequencerTest, PushSwitchReplyOnTheDebugPageIgnoresTheStatus) {
+    WireAll();
     host.page = trans::kPageDebug;
     t.TransMode = trans::kModeSingle;
     t.ReplyKind = trans::kReplySingle;
