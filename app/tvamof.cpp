@@ -192,9 +192,8 @@ void Tvamof::closeEvent(QCloseEvent* event) {
 
 // Every way out ends here, from any state: while the window is still being built (the
 // connection runs inside the open-error box of COM1), inside nested boxes, or in the middle of
-// a transfer. Closing a window never shown does not end the event loop, and a box's loop
-// outlives its window, so the program ends every running loop itself; boxes still on the
-// stack return at once, and main does not show a window that has ended.
+// a transfer. Every box still open closes, so the handlers waiting in them return; the event
+// loop ends when it runs, and main does not show a window that has ended before it.
 void Tvamof::EndProgram() {
     if (ended_)
         return;
@@ -202,8 +201,9 @@ void Tvamof::EndProgram() {
     for (ui::Timer* timer : {SendTimer_, ReplyTimer_, Deadtimer_, awc_Timer_})
         timer->SetEnabled(false);
     comm_.Close();
+    dialogs_.CloseAll();
     close();
-    QCoreApplication::exit(0);
+    QCoreApplication::quit();
 }
 
 void Tvamof::CameraResetClick() {

@@ -31,6 +31,10 @@ class Dialogs {
     // File dialogs starting at file_name with the filter above; an empty text when cancelled.
     virtual QString OpenFile(const QString& filter, const QString& file_name) = 0;
     virtual QString SaveFile(const QString& filter, const QString& file_name) = 0;
+    // The program ends: every box still open closes at once as if the operator had closed
+    // it (Confirm answers No, a file dialog is cancelled), and a box asked for later returns
+    // at once the same way, so no handler on the stack keeps the program alive.
+    virtual void CloseAll() = 0;
 };
 
 }  // namespace ui

@@ -9,30 +9,42 @@
 
 namespace ui {
 
-namespace {
-
-int RunBox(QWidget* parent, const QString& name, QMessageBox::Icon icon, const QString& title,
-           const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, parent);
+int QtDialogs::RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
+                      const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent_);
     SetName(&box, name);
     box.setTextFormat(Qt::PlainText);
-    return box.exec();
+    return Exec(box);
 }
 
-}  // namespace
+int QtDialogs::Exec(QDialog& dialog) {
+    if (closed_)
+        return QDialog::Rejected;
+    open_.append(&dialog);
+    const int result = dialog.exec();
+    open_.removeAll(&dialog);
+    return result;
+}
+
+void QtDialogs::CloseAll() {
+    closed_ = true;
+    for (const QPointer<QDialog>& dialog : open_) {
+        if (dialog)
+            dialog->done(QDialog::Rejected);
+    }
+}
 
 void QtDialogs::Message(const QString& text, const QString& title) {
-    RunBox(parent_, QStringLiteral("MessageBox"), QMessageBox::NoIcon, title, text,
-           QMessageBox::Ok);
+    RunBox(QStringLiteral("MessageBox"), QMessageBox::NoIcon, title, text, QMessageBox::Ok);
 }
 
 void QtDialogs::ErrorBox(const QString& text) {
-    RunBox(parent_, QStringLiteral("ErrorBox"), QMessageBox::Critical,
-           QString::fromUtf16(kApplicationTitle), ErrorBoxText(text), QMessageBox::Ok);
+    RunBox(QStringLiteral("ErrorBox"), QMessageBox::Critical, QString::fromUtf16(kApplicationTitle),
+           ErrorBoxText(text), QMessageBox::Ok);
 }
 
 bool QtDialogs::Confirm(const QString& text, const QString& title) {
-    return RunBox(parent_, QStringLiteral("ConfirmBox"), QMessageBox::Question, title, text,
+    return RunBox(QStringLiteral("ConfirmBox"), QMessageBox::Question, title, text,
                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -61,7 +73,7 @@ QString QtDialogs::RunFileDialog(bool save, const QString& filter, const QString
         }
         dialog.selectFile(start.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().constFirst();

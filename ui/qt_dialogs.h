@@ -2,8 +2,13 @@
 // loop until the operator closes it.
 #pragma once
 
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+
 #include "ui/dialogs.h"
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -18,11 +23,18 @@ class QtDialogs : public Dialogs {
     bool Confirm(const QString& text, const QString& title) override;
     QString OpenFile(const QString& filter, const QString& file_name) override;
     QString SaveFile(const QString& filter, const QString& file_name) override;
+    void CloseAll() override;
 
   private:
+    int RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
+               const QString& text, QMessageBox::StandardButtons buttons);
     QString RunFileDialog(bool save, const QString& filter, const QString& file_name);
+    // Runs a dialog modally unless the program has ended; Rejected then.
+    int Exec(QDialog& dialog);
 
     QWidget* parent_;
+    QList<QPointer<QDialog>> open_;  // innermost last
+    bool closed_ = false;
 };
 
 }  // namespace ui

@@ -26,24 +26,39 @@ void ScriptedDialogs::ErrorBox(const QString& text) {
 }
 
 bool ScriptedDialogs::Confirm(const QString& text, const QString& title) {
-    const bool answer = confirm_answers_.isEmpty() ? default_confirm_ : confirm_answers_.dequeue();
+    const bool answer = closed_                      ? false
+                        : confirm_answers_.isEmpty() ? default_confirm_
+                                                     : confirm_answers_.dequeue();
     Record(Kind::Confirm, text, title, answer ? QStringLiteral("Yes") : QStringLiteral("No"));
     MaybeHold();
     return answer;
 }
 
 QString ScriptedDialogs::OpenFile(const QString& filter, const QString& file_name) {
-    const QString answer = file_answers_.isEmpty() ? default_file_name_ : file_answers_.dequeue();
+    const QString answer = NextFileName();
     Record(Kind::OpenFile, file_name, filter, answer);
     MaybeHold();
     return answer;
 }
 
 QString ScriptedDialogs::SaveFile(const QString& filter, const QString& file_name) {
-    const QString answer = file_answers_.isEmpty() ? default_file_name_ : file_answers_.dequeue();
+    const QString answer = NextFileName();
     Record(Kind::SaveFile, file_name, filter, answer);
     MaybeHold();
     return answer;
+}
+
+QString ScriptedDialogs::NextFileName() {
+    if (closed_)
+        return {};
+    return file_answers_.isEmpty() ? default_file_name_ : file_answers_.dequeue();
+}
+
+void ScriptedDialogs::CloseAll() {
+    closed_ = true;
+    hold_next_ = false;
+    for (QEventLoop* loop : held_loops_)
+        loop->quit();
 }
 
 void ScriptedDialogs::HoldNextBox(std::function<void()> while_open) {
@@ -94,12 +109,13 @@ void ScriptedDialogs::Record(Kind kind, const QString& text, const QString& titl
 
 // A held box spins its own loop, like QMessageBox::exec, until released.
 void ScriptedDialogs::MaybeHold() {
-    if (!hold_next_) {
+    if (!hold_next_ || closed_) {
         return;
     }
     hold_next_ = false;
     QEventLoop loop;
     QEventLoop* outer = std::exchange(open_loop_, &loop);
+    held_loops_.append(&loop);
     if (auto while_open = std::exchange(while_open_, nullptr)) {
         QTimer::singleShot(0, &loop, while_open);
     }
@@ -108,6 +124,7 @@ void ScriptedDialogs::MaybeHold() {
         loop.quit();
     });
     loop.exec();
+    held_loops_.removeAll(&loop);
     open_loop_ = outer;
     ++boxes_closed_;
     if (waiting_ != nullptr) {

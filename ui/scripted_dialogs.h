@@ -35,6 +35,9 @@ class ScriptedDialogs : public Dialogs {
     bool Confirm(const QString& text, const QString& title) override;
     QString OpenFile(const QString& filter, const QString& file_name) override;
     QString SaveFile(const QString& filter, const QString& file_name) override;
+    // Releases every held box; later boxes are recorded, never held, and answer No or
+    // cancelled, as the program's own dialogs do once it has ended.
+    void CloseAll() override;
 
     const QList<Call>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -62,6 +65,7 @@ class ScriptedDialogs : public Dialogs {
   private:
     void Record(Kind kind, const QString& text, const QString& title, const QString& answer);
     void MaybeHold();
+    QString NextFileName();
 
     QList<Call> calls_;
     QQueue<bool> confirm_answers_;
@@ -72,6 +76,8 @@ class ScriptedDialogs : public Dialogs {
     std::function<void()> while_open_;
     QEventLoop* open_loop_ = nullptr;
     QEventLoop* waiting_ = nullptr;
+    QList<QEventLoop*> held_loops_;  // innermost last
+    bool closed_ = false;
     int boxes_closed_ = 0;
 };
 

@@ -96,9 +96,10 @@ TEST_F(OfflineWindowTest, GiveUpComesOnTimeWhileTheComTwoBoxIsOpen) {
 // returns by itself, the window never shows, the port is closed and the timers are stopped.
 TEST_F(OfflineWindowTest, GiveUpEndsTheProgramBeforeTheWindowWasShown) {
     bool released_by_test = false;
+    QObject test_scope;
     dialogs.HoldNextBox([&] {
         // Should the end not close this box, the test does, later.
-        QTimer::singleShot(10000, [&] {
+        QTimer::singleShot(10000, &test_scope, [&] {
             released_by_test = dialogs.BoxOpen();
             dialogs.Release();
         });

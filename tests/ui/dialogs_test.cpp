@@ -3,6 +3,7 @@
 // waiting while the event loop goes on.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +82,34 @@ TEST(QtDialogsTest, ConfirmAnswersTheButtonPressed) {
         });
         EXPECT_EQ(dialogs.Confirm("Do you really want to over write a.dat?", "Confirm"), expected);
     }
+}
+
+// The program's end closes the boxes still open, innermost and outer alike, and every box
+// asked for afterwards returns at once: Confirm with No, a file dialog cancelled.
+TEST(QtDialogsTest, CloseAllEndsEveryOpenBoxAndTheOnesAfter) {
+    ui::QtDialogs dialogs(nullptr);
+    QStringList events;
+    QObject scope;
+    QTimer::singleShot(5000, &scope, [] {  // should CloseAll fail: no hang, a failure
+        while (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            events.append("both open");
+            dialogs.CloseAll();
+        });
+        EXPECT_FALSE(dialogs.Confirm("inner", "Confirm"));
+        events.append("inner returned");
+    });
+    dialogs.ErrorBox("outer");
+    events.append("outer returned");
+    EXPECT_EQ(events, (QStringList{"both open", "inner returned", "outer returned"}));
+
+    EXPECT_FALSE(dialogs.Confirm("after the end", "Confirm"));
+    EXPECT_EQ(dialogs.OpenFile("Data|*.dat", "*.dat"), "");
+    dialogs.Message("after the end", "Comm.ERR");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(ScriptedDialogsTest, RecordsEveryCallAndAnswersFromItsQueues) {
