@@ -163,6 +163,16 @@ TEST_F(PageControlTest, HiddenTabsAreOutOfReachOfKeysWheelAndAccessibility) {
         key_on_control(Qt::Key_Tab, Qt::ControlModifier)();
     }
     EXPECT_EQ(changes, (QList<int>{1, 2, 3, 0}));
+
+    // Debug layout: the arrows on the bar step over the hidden RAM Display.
+    for (int i = 0; i < 7; ++i) {
+        pages.SetTabVisible(i, i != 4);
+    }
+    pages.SetActivePageIndex(3);
+    changes.clear();
+    key_on_bar(Qt::Key_Right)();
+    key_on_bar(Qt::Key_Left)();
+    EXPECT_EQ(changes, (QList<int>{5, 3}));
 }
 
 TEST_F(PageControlTest, CodeNeverRunsOnChangeEvenWhenHidingTheActiveTab) {
