@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "app/service_access.h"
 #include "pages/adjust.h"
 #include "pages/ccd_defect.h"
@@ -136,6 +139,7 @@ void Tvamof::WirePort() {
     };
     comm_.OnCommHangUp = [this](serial::TComm& sender) { supervisor_->Comm1CommHangUp(sender); };
     comm_.OnHandlerException = [this](const std::exception& e) { ShowException(e); };
+    comm_.OnDiagnostic = [this](const std::string& line) { Diagnostic(line); };
 }
 
 void Tvamof::FormCreate() {
@@ -249,6 +253,11 @@ void Tvamof::SetWindowSize(int width, int height) {
 
 int Tvamof::OperatingMode() const {
     return func_sel_->ItemIndex();
+}
+
+void Tvamof::Diagnostic(const std::string& line) {
+    const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+    std::fputs(text.c_str(), stderr);
 }
 
 void Tvamof::SetSendTimerEnabled(bool enabled) {

@@ -93,6 +93,8 @@ class Tvamof : public QWidget,
     void FlashPanel5() override;
     void SetWindowSize(int width, int height) override;
     int OperatingMode() const override;
+    // Standard error, one line each, prefixed with the program's name.
+    void Diagnostic(const std::string& line) override;
 
     // camlink::LinkTimers
     void SetSendTimerEnabled(bool enabled) override;

@@ -24,6 +24,9 @@ public:
     virtual void SetWindowSize(int width, int height) = 0;
     // 0 Application, 1 Adjust, 2 Debug, anything else no mode.
     virtual int OperatingMode() const = 0;
+    // One line in English for the technician's terminal about what the link gave up on; the
+    // boxes keep their own texts. Nothing by default.
+    virtual void Diagnostic(const std::string& /*line*/) {}
 };
 
 // The window's timers and its end, as the link supervisor drives them.

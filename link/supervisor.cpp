@@ -186,6 +186,9 @@ void LinkSupervisor::HandleResult(int result) {
 void LinkSupervisor::AskForRepeat() {
     if (++repeats_asked_ > kRepeatAllowance) {
         // A camera whose every copy arrives damaged would otherwise be asked for ever.
+        ui_.Diagnostic("giving up: the camera's reply on " +
+                       serial::TComm::PortLabel(comm_.Port()) +
+                       " arrived damaged (wrong check sum) each time it was asked for again");
         GiveUp();
         return;
     }
@@ -223,10 +226,14 @@ void LinkSupervisor::SendTimerTimer() {
     d_.ConnectTicks = 0;
     CloseLine();
     if (++d_.ConnectAttempts == 1) {
+        ui_.Diagnostic("no camera answered on " + serial::TComm::PortLabel(1) +
+                       " within 3 s; trying " + serial::TComm::PortLabel(2));
         CnctDataLink(2, kBaud);
         return;
     }
     timers_.SetSendTimerEnabled(false);
+    ui_.Diagnostic("giving up: no camera answered on " + serial::TComm::PortLabel(1) + " or " +
+                   serial::TComm::PortLabel(2));
     GiveUp();
 }
 
@@ -241,6 +248,8 @@ void LinkSupervisor::ReplyTimerTimer() {
         return;
     if (--d_.ReplyTicks != -1) return;
     if (--d_.RetriesLeft <= 0) {
+        ui_.Diagnostic("giving up: the camera on " + serial::TComm::PortLabel(comm_.Port()) +
+                       " stopped answering (a command sent twice got no reply)");
         GiveUp();
         return;
     }

@@ -3,10 +3,12 @@
 #include "serial/comm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
+#include "serial/comm_diagnostics.h"
 #include "serial/comm_posix.h"
 #include "serial/comm_watch.h"
 #include "serial/notification_queue.h"
@@ -16,6 +18,23 @@ namespace serial {
 namespace {
 
 constexpr auto kTransferTimeout = std::chrono::milliseconds(1000);
+
+// What the diagnostic line says about a transfer that did not complete; empty when it did.
+std::string TransferProblem(const posix::IoOutcome& outcome, bool writing) {
+    switch (outcome.result) {
+        case posix::IoResult::kDone:
+            return {};
+        case posix::IoResult::kTimedOut:
+            // With the RTS/CTS handshake a write waits for CTS: a cable without it stalls here.
+            return writing ? "timed out after 1 s: the line is held (is CTS wired for the "
+                             "RTS/CTS handshake?)"
+                           : "timed out after 1 s";
+        case posix::IoResult::kStartFailed:
+        case posix::IoResult::kWaitFailed:
+            return TransferFailureReason(outcome.error);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -35,6 +54,10 @@ std::string TComm::DevicePath(std::uint8_t port) {
         return path;
     }
     return "/dev/ttyS" + std::to_string(static_cast<int>(port) - 1);
+}
+
+std::string TComm::PortLabel(std::uint8_t port) {
+    return "COM" + std::to_string(port) + " (" + DevicePath(port) + ")";
 }
 
 void TComm::SetBaudRate(std::int32_t rate) {
@@ -108,8 +131,10 @@ void TComm::Open() {
     if (IsOpen())
         return;
     const int fd = posix::OpenExclusive(DevicePath(port_));
-    if (fd < 0)
+    if (fd < 0) {
+        Diagnose("cannot open " + PortLabel(port_) + ": " + OpenFailureReason(errno));
         throw ECommOpenError(-1);
+    }
     fd_ = fd;
     posix::Purge(fd_);
     posix::MakeRaw(fd_);
@@ -126,7 +151,9 @@ void TComm::Open() {
         watch_ = std::make_unique<TCommWatch>(*this, fd_, queue_, queue_->Generation());
         posix::SetDtr(fd_, true);
         watch_->Start();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("cannot open " + PortLabel(port_) + ": its watcher did not start (" + e.what() +
+                 ")");
         watch_.reset();
         driver_mask_ = 0;
         posix::SetDtr(fd_, false);
@@ -156,12 +183,20 @@ void TComm::Close() {
 }
 
 void TComm::Write(const void* buffer, std::uint32_t count) {
-    if (!IsOpen())
+    if (!IsOpen()) {
+        Diagnose("write to COM" + std::to_string(port_) + ": the port is not open");
         throw ECommError(kNotStartedText);
-    if (count > out_queue_)
+    }
+    if (count > out_queue_) {
+        Diagnose("write to " + PortLabel(port_) + ": " + std::to_string(count) +
+                 " bytes are more than the output queue holds (" + std::to_string(out_queue_) +
+                 ")");
         throw ECommError(kTooLongText);
+    }
     const posix::IoOutcome outcome =
         posix::WriteBlock(fd_, buffer, count, out_queue_, posix::Clock::now() + kTransferTimeout);
+    if (const std::string problem = TransferProblem(outcome, true); !problem.empty())
+        Diagnose("write to " + PortLabel(port_) + ": " + problem);
     if (outcome.result == posix::IoResult::kStartFailed)
         throw ECommReadWriteError(outcome.error);
     if (watch_ && (driver_mask_.load() & kFlagTxempty))
@@ -169,8 +204,10 @@ void TComm::Write(const void* buffer, std::uint32_t count) {
 }
 
 void TComm::Read(void* buffer, std::uint32_t count) {
-    if (!IsOpen())
+    if (!IsOpen()) {
+        Diagnose("read from COM" + std::to_string(port_) + ": the port is not open");
         throw ECommError(kNotStartedText);
+    }
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::size_t taken = std::min<std::size_t>(count, received_.size());
     std::copy_n(received_.begin(), taken, out);
@@ -182,6 +219,8 @@ void TComm::Read(void* buffer, std::uint32_t count) {
     bool first = true;
     while (got < count) {
         const posix::IoOutcome outcome = posix::ReadBlock(fd_, out + got, count - got, deadline);
+        if (const std::string problem = TransferProblem(outcome, false); !problem.empty())
+            Diagnose("read from " + PortLabel(port_) + ": " + problem);
         if (outcome.result == posix::IoResult::kStartFailed && first) {
             received_.insert(received_.begin(), out, out + taken);
             throw ECommReadWriteError(outcome.error);
@@ -207,6 +246,8 @@ std::size_t TComm::TakeWaiting() {
     received_.resize(kept + waiting);
     const posix::IoOutcome outcome = posix::ReadBlock(fd_, received_.data() + kept, waiting,
                                                       posix::Clock::now() + kTransferTimeout);
+    if (const std::string problem = TransferProblem(outcome, false); !problem.empty())
+        Diagnose("read from " + PortLabel(port_) + ": " + problem);
     const LineMarkDecoder::Decoded d = marks_.Strip(received_.data() + kept, outcome.done);
     received_.resize(kept + d.data);
     return d.line_errors;
@@ -270,6 +311,11 @@ void TComm::Dispatch(const Notification& n) {
     } catch (...) {
         ReportHandlerException(std::runtime_error("Unknown exception"));
     }
+}
+
+void TComm::Diagnose(const std::string& line) const {
+    if (OnDiagnostic)
+        OnDiagnostic(line);
 }
 
 void TComm::ReportHandlerException(const std::exception& e) {

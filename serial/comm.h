@@ -64,6 +64,11 @@ class TComm {
     // The program's standard exception handling: an exception thrown by a notification
     // handler is passed here (the error box) and the watcher goes on.
     std::function<void(const std::exception&)> OnHandlerException;
+    // One line in English for every failed open and every failed or stalled transfer: the
+    // port, its device and the reason. The exceptions keep the component's own texts; this
+    // is for the technician's terminal. Called on the thread that called Open, Read or Write,
+    // or, for the bytes a notification takes in, on the thread that delivers it.
+    std::function<void(const std::string& line)> OnDiagnostic;
 
     void Open();
     void Close();
@@ -75,6 +80,8 @@ class TComm {
 
     // The device path "COM" + number stands for: $CAMADJ_COM<n>, else /dev/ttyS<n-1>.
     static std::string DevicePath(std::uint8_t port);
+    // "COM1 (/dev/ttyUSB0)": the port and the device it stands for now.
+    static std::string PortLabel(std::uint8_t port);
 
     // What the port's driver settings are now (for tests and diagnostics).
     int Handle() const { return fd_; }
@@ -100,6 +107,7 @@ class TComm {
     // OnHandlerException.
     void Dispatch(const Notification& n);
     void ReportHandlerException(const std::exception& e);
+    void Diagnose(const std::string& line) const;
 
     std::uint8_t port_ = 1;
     std::int32_t baud_rate_ = 9600;

@@ -83,7 +83,9 @@ int OpenExclusive(const std::string& path) {
     // TIOCEXCL turns away later opens except by root; the lock turns away root as well.
     // Lock first, so a refused second open never touches the holder's tty flags.
     if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;  // isatty leaves ENOTTY, a held lock EWOULDBLOCK
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;

@@ -16,7 +16,7 @@ namespace serial::posix {
 using Clock = std::chrono::steady_clock;
 
 // Opens a tty for reading and writing, non-blocking, refused when another process or
-// component holds it; -1 when it cannot be had (nothing is left open then).
+// component holds it; -1 with errno set when it cannot be had (nothing is left open then).
 int OpenExclusive(const std::string& path);
 // Undoes OpenExclusive: gives up exclusive use and closes the descriptor.
 void CloseExclusive(int fd);

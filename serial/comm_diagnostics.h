@@ -1,0 +1,15 @@
+// The reasons a port failed, in English, for the one-line diagnostics TComm hands to its
+// OnDiagnostic sink. The operator's boxes keep their own texts; these lines are for the
+// technician who runs the program from a terminal to see why.
+#pragma once
+
+#include <string>
+
+namespace serial {
+
+// Why open() or taking exclusive use of a device failed, from its errno.
+std::string OpenFailureReason(int error);
+// Why a read or write failed, from its errno.
+std::string TransferFailureReason(int error);
+
+}  // namespace serial

@@ -1,0 +1,84 @@
+// What a technician sees from a terminal: the diagnostic lines on standard error while the
+// boxes keep their texts, and the programs' --help and --version.
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+// The lines this test program wrote under its own name.
+std::vector<std::string> OwnLines(const std::string& captured) {
+    const std::string prefix = std::string(program_invocation_short_name) + ": ";
+    std::vector<std::string> lines;
+    std::istringstream in(captured);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+TEST(Diagnostics, NoCameraOnEitherPortSaysWhyAndWhichPortsWereTried) {
+    testsupport::WindowFixture f;
+    f.PointPorts({}, "/dev/null");
+    ::testing::internal::CaptureStderr();
+    f.Open(0);
+    const bool gave_up = QTest::qWaitFor(
+        [&] { return f.CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 5000);
+    const std::vector<std::string> lines = OwnLines(::testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(gave_up);
+
+    const std::vector<std::string> expected = {
+        "cannot open COM1 (/nonexistent/com1): No such file or directory",
+        "no camera answered on COM1 (/nonexistent/com1) within 3 s; trying COM2 (/dev/null)",
+        "cannot open COM2 (/dev/null): not a terminal (a serial device is needed)",
+        "giving up: no camera answered on COM1 (/nonexistent/com1) or COM2 (/dev/null)",
+    };
+    EXPECT_EQ(lines, expected);
+    // The boxes keep their own texts.
+    EXPECT_EQ(f.CountBoxes(QString::fromUtf8("オープンエラー ErrorCode = -1.")), 2);
+}
+
+struct ProgramRun {
+    int exit_code = -1;
+    QString out;
+};
+
+// A program started without a display: --help and --version must not need one.
+ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CAMADJUST_BIN_DIR) + "/" + program, arguments);
+    ProgramRun run;
+    if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit) {
+        run.exit_code = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+    }
+    return run;
+}
+
+TEST(Diagnostics, HelpAndVersionPrintAndExitWithoutADisplay) {
+    const ProgramRun help = RunProgram("camadjust", {"--ignored", "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* needle : {"camadjust-adjust", "camadjust-debug", "camadjust-all",
+                               "CAMADJ_COM1", "CAMADJ_COM2", "README.md", "camsim --help"}) {
+        EXPECT_TRUE(help.out.contains(QLatin1String(needle))) << needle;
+    }
+    const ProgramRun version = RunProgram("camadjust-debug", {"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_TRUE(version.out.startsWith("camadjust ")) << version.out.toStdString();
+    EXPECT_EQ(version.out.count('\n'), 1);
+}
+
+}  // namespace
