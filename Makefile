@@ -1,11 +1,19 @@
 # Set-up in two commands: `make run` and `make test`. Everything installs what it needs first.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# Progress lines only: no "Entering directory" from the build's own sub-makes.
+MAKEFLAGS += --no-print-directory
 LAYOUT  ?= application
 FUZZ_SECONDS ?= 20
 FUZZ_BUILD ?= $(BUILD)-fuzz
 TSAN_BUILD ?= $(BUILD)-tsan
 TSAN_REPEAT ?= 50
+
+# Qt wants a private runtime directory; a desktop session has one, a container or CI often
+# not, and Qt would say so on every start of every program and test.
+ifeq ($(XDG_RUNTIME_DIR),)
+export XDG_RUNTIME_DIR := $(abspath $(BUILD))/runtime
+endif
 
 .PHONY: all deps configure build test run sanitize tsan fuzz bench clean
 
@@ -15,16 +23,18 @@ deps:
 	@scripts/install-deps
 
 configure: deps
+	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 300
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --progress --output-on-failure -j$(JOBS) --timeout 300
 
 # The whole suite built with the address and undefined-behaviour sanitizers.
 sanitize: deps
+	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DCAMADJUST_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
@@ -49,9 +59,10 @@ bench: build
 	@scripts/run-bench $(BUILD)/bin
 
 # Starts the virtual camera on a pseudo-terminal and the tool against it.
-# LAYOUT=application|adjust|debug|all chooses the program.
+# LAYOUT=application|adjust|debug|all chooses the program. Should make itself be killed, the
+# kernel ends the script, which ends both.
 run: build
-	@scripts/run-tool $(BUILD)/bin $(LAYOUT)
+	@setpriv --pdeathsig TERM scripts/run-tool $(BUILD)/bin $(LAYOUT)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(TSAN_BUILD) $(FUZZ_BUILD)
