@@ -21,14 +21,14 @@ namespace {
 // exception of the port component: its message, shown in the standard error box.
 enum class Sink { kBox, kStatus, kErrorBox };
 const std::map<std::string, Sink> kSinks = {
-    {"ShowMessage", Sink::kBox},       {"Message", Sink::kBox},
-    {"Confirm", Sink::kBox},           {"SetStatusPanel", Sink::kStatus},
-    {"SetPanelText", Sink::kStatus},   {"ECommError", Sink::kErrorBox},
+    {"ShowMessage", Sink::kBox},     {"Message", Sink::kBox},
+    {"Confirm", Sink::kBox},         {"SetStatusPanel", Sink::kStatus},
+    {"SetPanelText", Sink::kStatus}, {"ECommError", Sink::kErrorBox},
 };
 // Calls that only change how a text is held; the text is their first argument.
-const std::set<std::string> kWrappers = {"QStringLiteral", "fromUtf8", "fromLatin1", "fromUtf16",
-                                         "QString",        "string",   "FromLink",   "tr",
-                                         "QLatin1String"};
+const std::set<std::string> kWrappers = {"QStringLiteral", "fromUtf8", "fromLatin1",
+                                         "fromUtf16",      "QString",  "string",
+                                         "FromLink",       "tr",       "QLatin1String"};
 // The standard error box's title; it adds a full stop when the message's last character
 // sorts after '.'.
 constexpr const char* kErrorBoxTitle = "\"Camera Adjust\"";
@@ -55,7 +55,8 @@ std::string WithoutComments(const std::string& s) {
         }
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 2, "R\"") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
+        if (s.compare(i, 2, "R\"") == 0 &&
+            (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
             const std::size_t open = s.find('(', i);
             const std::string end = ")" + s.substr(i + 2, open - i - 2) + "\"";
             const std::size_t last = s.find(end, open) + end.size();
@@ -119,6 +120,8 @@ std::vector<std::string> SplitTop(const std::string& s, char separator) {
             }
         } else if (c == '(' || c == '[' || c == '{') {
             i = Closing(s, i);
+            if (i == std::string::npos)
+                break;
         } else if (c == separator) {
             parts.push_back(Trimmed(s.substr(start, i - start)));
             start = i + 1;
@@ -258,7 +261,8 @@ class Scanner {
                 } else {
                     out += kPlaceholder;
                 }
-            } else if (std::regex_match(operand, kName) && Constant(LastPart(operand), file, text)) {
+            } else if (std::regex_match(operand, kName) &&
+                       Constant(LastPart(operand), file, text)) {
                 out += text;
             } else {
                 out += kPlaceholder;
@@ -329,7 +333,10 @@ std::set<ShownText> ReadTable(const fs::path& markdown, const std::string& headi
         }
         if (!in_rows)
             continue;
-        const std::vector<std::string> cells = SplitTop(line.substr(1), '|');
+        std::vector<std::string> cells;  // Markdown, not C++: a plain split
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');)
+            cells.push_back(Trimmed(cell));
         std::smatch where;
         std::smatch text;
         if (cells.size() < 2 || !std::regex_search(cells[1], text, kQuoted))

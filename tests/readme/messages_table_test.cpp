@@ -39,8 +39,8 @@ std::set<ShownText> Without(const std::set<ShownText>& a, const std::set<ShownTe
 }
 
 TEST(MessagesTable, EveryTextTheToolShowsHasItsRowAndEveryRowIsShown) {
-    const readme_test::ScanResult code = readme_test::ScanSources(
-        kRoot, {"serial", "link", "transactions", "pages", "app", "ui"});
+    const readme_test::ScanResult code =
+        readme_test::ScanSources(kRoot, {"serial", "link", "transactions", "pages", "app", "ui"});
     const std::set<ShownText> table = readme_test::ReadTable(kRoot / "README.md", "Messages");
 
     std::string unreadable;
