@@ -21,7 +21,9 @@ std::string OpenFailureReason(int error) {
                    "group, usually dialout)";
         case ENXIO:
         case ENODEV:
-            return std::string(std::strerror(error)) + " (no serial hardware behind this device)";
+        case EIO:
+            return std::string(std::strerror(error)) +
+                   " (is there serial hardware behind this device?)";
         default:
             return std::strerror(error);
     }
@@ -29,7 +31,8 @@ std::string OpenFailureReason(int error) {
 
 std::string TransferFailureReason(int error) {
     if (error == EIO)
-        return std::string(std::strerror(error)) + " (the device hung up or was unplugged)";
+        return std::string(std::strerror(error)) +
+               " (the device hung up or was unplugged, or has no hardware behind it)";
     return std::strerror(error);
 }
 

@@ -124,7 +124,8 @@ TEST(CommDiagnostics, FailedTransfersNameDeviceAndReason) {
     pty.HangUp();
     EXPECT_THROW(d.comm.Write("x", 1), ECommReadWriteError);
     EXPECT_THROW(d.comm.Read(buffer, 1), ECommReadWriteError);
-    const std::string reason = "Input/output error (the device hung up or was unplugged)";
+    const std::string reason =
+        "Input/output error (the device hung up or was unplugged, or has no hardware behind it)";
     ASSERT_EQ(d.lines.size(), 2u);
     EXPECT_EQ(d.lines[0], "write to COM8 (" + pty.path() + "): " + reason);
     EXPECT_EQ(d.lines[1], "read from COM8 (" + pty.path() + "): " + reason);
@@ -134,7 +135,7 @@ TEST(CommDiagnostics, ReasonsSpellOutWhatStrerrorLeavesUnclear) {
     EXPECT_EQ(OpenFailureReason(EWOULDBLOCK), "in use by another program");
     EXPECT_EQ(OpenFailureReason(EBUSY), "in use by another program");
     EXPECT_EQ(OpenFailureReason(ENXIO),
-              "No such device or address (no serial hardware behind this device)");
+              "No such device or address (is there serial hardware behind this device?)");
     EXPECT_EQ(TransferFailureReason(EAGAIN), "Resource temporarily unavailable");
 }
 
