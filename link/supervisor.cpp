@@ -287,6 +287,8 @@ void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
     if (d_.LinkState == 0) return;
     // The camera's line is gone (adapter unplugged): nothing sent will be answered.
     timers_.SetReplyTimerEnabled(false);
+    ui_.Diagnostic("giving up: " + serial::TComm::PortLabel(comm_.Port()) +
+                   " hung up (the adapter was unplugged or the line closed)");
     GiveUp();
 }
 

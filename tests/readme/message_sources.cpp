@@ -18,12 +18,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // The calls that show a text. Boxes: text, then title. Status bar: panel, then text. An
-// exception of the port component: its message, shown in the standard error box.
+// exception (the port component's, or a standard one made with a text): its message, shown in
+// the standard error box.
 enum class Sink { kBox, kStatus, kErrorBox };
 const std::map<std::string, Sink> kSinks = {
-    {"ShowMessage", Sink::kBox},     {"Message", Sink::kBox},
-    {"Confirm", Sink::kBox},         {"SetStatusPanel", Sink::kStatus},
-    {"SetPanelText", Sink::kStatus}, {"ECommError", Sink::kErrorBox},
+    {"ShowMessage", Sink::kBox},
+    {"Message", Sink::kBox},
+    {"Confirm", Sink::kBox},
+    {"SetStatusPanel", Sink::kStatus},
+    {"SetPanelText", Sink::kStatus},
+    {"ECommError", Sink::kErrorBox},
+    {"runtime_error", Sink::kErrorBox},
+    {"logic_error", Sink::kErrorBox},
 };
 // Calls that only change how a text is held; the text is their first argument.
 const std::set<std::string> kWrappers = {"QStringLiteral", "fromUtf8", "fromLatin1",
