@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/camera_fixture.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -44,6 +45,21 @@ TEST(Diagnostics, NoCameraOnEitherPortSaysWhyAndWhichPortsWereTried) {
     EXPECT_EQ(lines, expected);
     // The boxes keep their own texts.
     EXPECT_EQ(f.CountBoxes(QString::fromUtf8("オープンエラー ErrorCode = -1.")), 2);
+}
+
+TEST(Diagnostics, UnpluggedCameraIsNamedAtTheGiveUp) {
+    testsupport::CameraWindowFixture f;
+    const std::string device = f.StartCamera().SlavePath();
+    f.Connect(0);
+    ::testing::internal::CaptureStderr();
+    f.camera->HangUp();
+    const bool gave_up = QTest::qWaitFor(
+        [&] { return f.CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 5000);
+    const std::vector<std::string> lines = OwnLines(::testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(gave_up);
+    EXPECT_EQ(lines, std::vector<std::string>{"giving up: COM1 (" + device +
+                                              ") hung up (the adapter was unplugged or the line "
+                                              "closed)"});
 }
 
 struct ProgramRun {
