@@ -70,6 +70,23 @@ void PageControl::SetActivePageIndex(int index) {
     setCurrentIndex(index);
 }
 
+void PageControl::SetEnabled(bool enabled) {
+    if (!enabled && isEnabled()) {
+        QWidget* focus = window()->focusWidget();
+        focus_while_disabled_ = focus != nullptr && isAncestorOf(focus) ? focus : nullptr;
+    }
+    setEnabled(enabled);
+    if (!enabled)
+        return;
+    // Only where the focus is nowhere: a control the operator clicked meanwhile keeps it.
+    QWidget* focus = focus_while_disabled_;
+    focus_while_disabled_ = nullptr;
+    if (focus != nullptr && window()->focusWidget() == nullptr && focus->isVisible() &&
+        focus->isEnabled()) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void PageControl::SetTabVisible(int index, bool visible) {
     if (index < 0 || index >= pages_.size()) {
         return;

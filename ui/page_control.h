@@ -5,9 +5,12 @@
 // A hidden tab does not exist for the operator: no key, wheel or accessibility action brings
 // it to the front (the operating mode and the service code decide what may be reached). Code
 // may still make a hidden page active.
+// While a command is in flight the control is disabled; the control that had the keyboard
+// focus gets it back when the control is enabled again, so the operator types on where he was.
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QTabWidget>
 
 #include "ui/control.h"
@@ -44,6 +47,10 @@ class PageControl : public Control<QTabWidget> {
     bool TabVisible(int index) const { return isTabVisible(index); }
     void SetTabVisible(int index, bool visible);
 
+    // Hides Control::SetEnabled: Qt takes the focus off a control whose parent is disabled and
+    // leaves it nowhere, so that the next key went to the first control of the window.
+    void SetEnabled(bool enabled);
+
     Handler OnChange;
 
   private:
@@ -51,7 +58,8 @@ class PageControl : public Control<QTabWidget> {
 
     QList<TabSheet*> pages_;
     bool code_change_ = false;
-    int shown_ = -1;  // the page last brought to the front
+    int shown_ = -1;                          // the page last brought to the front
+    QPointer<QWidget> focus_while_disabled_;  // had the focus when the control was disabled
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The Adjust and CCD Defect pages in the real window against the virtual camera: what the
 // operator sees after entering each page, and what clicks and typing put on the line and
 // leave in the camera.
+#include <QApplication>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -177,6 +178,41 @@ TEST_F(WindowAdjustTest, CcdDefectInDebugModeTypedPositionAndKfFix) {
     ASSERT_TRUE(Answered(2)) << Diagnosis();
     EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x10, 0x01}));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.kf_fix; }), 1);
+}
+
+// An operator correcting the cursor position from the keyboard types on after each send: the
+// edit keeps the keyboard focus through the time the tabs are disabled, so the second
+// correction reaches it too, and arrow keys go on moving through a radio group.
+TEST_F(WindowAdjustTest, KeyboardFocusStaysWhereTheOperatorWasThroughEachCommand) {
+    StartCamera();
+    Connect(2);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ClickTab(trans::kPageCcdDefect);
+    const auto type = [](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the keyboard focus is nowhere";
+        QTest::keyClick(focus, key);
+    };
+
+    Defect().kizu_ax->setFocus();
+    type(Qt::Key_End);
+    for (Qt::Key digit : {Qt::Key_5, Qt::Key_6}) {
+        type(Qt::Key_Backspace);
+        type(digit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && !Commands().empty(); }, 5000));
+        camera->ClearRecords();
+    }
+    EXPECT_EQ(Defect().kizu_ax->Text(), QStringLiteral("0006"));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.cursor_x; }), 0x0006);
+
+    Defect().kizu_sel->Button(0)->setFocus();
+    type(Qt::Key_Space);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    type(Qt::Key_Down);
+    ASSERT_TRUE(Answered(2)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x21, 0x36, 0x01, 0x00}));
+    EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x01, 0x01}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // page indices stay fixed whatever tabs are hidden; a hidden tab is out of the operator's reach.
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -215,6 +216,28 @@ TEST_F(PageControlTest, TabsAreAHundredPixelsWideAndADisabledControlTakesNoClick
     ClickTab(1);
     EXPECT_EQ(pages.ActivePageIndex(), 0);
     EXPECT_TRUE(changes.isEmpty());
+}
+
+// Disabled while a command is in flight: the page's control that had the keyboard focus gets
+// it back afterwards, unless the operator has put the focus elsewhere meanwhile.
+TEST_F(PageControlTest, TheFocusComesBackToThePageAfterADisabledSpell) {
+    auto* edit = new QLineEdit(pages.Page(0));
+    edit->show();
+    QLineEdit outside(&window);
+    outside.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    edit->setFocus();
+    pages.SetEnabled(false);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    pages.SetEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+
+    pages.SetEnabled(false);
+    outside.setFocus();
+    pages.SetEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), &outside);
 }
 
 }  // namespace
