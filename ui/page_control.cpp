@@ -92,9 +92,12 @@ void PageControl::SetTabVisible(int index, bool visible) {
         return;
     }
     CodeChange guard(code_change_);
-    // Disabled on the tab bar only: the page itself and its controls keep their state.
     tabBar()->setTabEnabled(index, visible);
     setTabVisible(index, visible);
+    // The page of a hidden tab is disabled too, so no accessibility action presses a button,
+    // item, check box or spin arrow on it. Its controls keep their own enabled state, and code
+    // still sets their values and runs their handlers.
+    pages_[index]->setEnabled(visible);
 }
 
 }  // namespace ui

@@ -3,8 +3,8 @@
 // operator changes the tab (mouse, keyboard or accessibility action), after the switch;
 // setting the active page from code, or hiding the active tab, never runs it.
 // A hidden tab does not exist for the operator: no key, wheel or accessibility action brings
-// it to the front (the operating mode and the service code decide what may be reached). Code
-// may still make a hidden page active.
+// it to the front or reaches a control on its page (the operating mode and the service code
+// decide what may be reached). Code may still make a hidden page active.
 // While a command is in flight the control is disabled; the control that had the keyboard
 // focus gets it back when the control is enabled again, so the operator types on where he was.
 #pragma once

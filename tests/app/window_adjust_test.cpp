@@ -1,6 +1,8 @@
 // The Adjust and CCD Defect pages in the real window against the virtual camera: what the
 // operator sees after entering each page, and what clicks and typing put on the line and
 // leave in the camera.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QRadioButton>
 #include <QTabBar>
@@ -158,6 +160,33 @@ TEST_F(WindowAdjustTest, CcdDefectAfterTheServiceCodeReadsMovesAndSaves) {
     EXPECT_EQ(Defect().kizu_ay->Text(), QStringLiteral("008A"));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect_record[1]; }), 0x008A);
     EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+// In Adjust mode the CCD Defect page is out of reach until the service code has been given:
+// pressing its buttons through accessibility, as UI automation does, puts nothing on the line.
+// (A press clicks after a short animation: the first command the camera gets after the code
+// is the Read pressed last, unless one of the presses before it got through.)
+TEST_F(WindowAdjustTest, CcdDefectControlsAreOutOfReachOfAccessibilityUntilTheServiceCode) {
+    StartCamera();
+    Connect(1);
+    const auto press = [](QWidget* control) {
+        QAccessibleActionInterface* actions =
+            QAccessible::queryAccessibleInterface(control)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    };
+    for (QWidget* control : std::initializer_list<QWidget*>{Defect().kizu_save, Defect().kizu_down,
+                                                            Defect().kf_fix, Defect().kizu_read})
+        press(control);
+
+    QTest::mouseDClick(window->findChild<ui::Label*>("Label8"), Qt::LeftButton);
+    QTest::keyClicks(window->findChild<ui::EditBox*>("password"), "qzkw");
+    ASSERT_TRUE(window->PageControl1().TabVisible(trans::kPageCcdDefect));
+    ClickTab(trans::kPageCcdDefect);
+    press(Defect().kizu_read);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+    EXPECT_EQ(Commands()[0], P({0x31, 0x36, 0x0C}));
+    EXPECT_FALSE(Defect().kf_fix->Checked());
 }
 
 TEST_F(WindowAdjustTest, CcdDefectInDebugModeTypedPositionAndKfFix) {
