@@ -26,10 +26,19 @@ class LengthLimit : public QValidator {
 EditBox::EditBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& text)
     : Control(parent, name, geometry) {
     setText(text);
+    accepted_text_ = text;
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!code_change_) {
-            RunHandler(OnChange);
+        if (code_change_) {
+            return;
         }
+        // Only an accessibility edit changes a box that takes no typing: it is turned back.
+        if (!isEnabled() || isReadOnly()) {
+            CodeChange guard(code_change_);
+            setText(accepted_text_);
+            return;
+        }
+        accepted_text_ = this->text();
+        RunHandler(OnChange);
     });
 }
 
@@ -41,6 +50,7 @@ void EditBox::SetText(const QString& text) {
         CodeChange guard(code_change_);
         setText(text);
     }
+    accepted_text_ = text;
     CallHandler(OnChange);
 }
 

@@ -1,6 +1,7 @@
 // A one-line edit box. OnChange runs on every actual change of the text, typed or set by code.
 // MaxLength limits what the operator types (0 means no limit); text set by code is kept whole,
-// as the original's edit control did.
+// as the original's edit control did. A box the operator cannot type into (disabled, read-only,
+// or on a disabled page) keeps its text against accessibility edits too.
 #pragma once
 
 #include <QLineEdit>
@@ -34,6 +35,7 @@ class EditBox : public Control<QLineEdit> {
 
   private:
     int max_length_ = 0;
+    QString accepted_text_;  // the text as code or the operator last left it
     QChar password_char_;
     bool code_change_ = false;
 };

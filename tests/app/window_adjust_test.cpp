@@ -163,7 +163,8 @@ TEST_F(WindowAdjustTest, CcdDefectAfterTheServiceCodeReadsMovesAndSaves) {
 }
 
 // In Adjust mode the CCD Defect page is out of reach until the service code has been given:
-// pressing its buttons through accessibility, as UI automation does, puts nothing on the line.
+// pressing its buttons or setting its edits through accessibility, as UI automation does, puts
+// nothing on the line.
 // (A press clicks after a short animation: the first command the camera gets after the code
 // is the Read pressed last, unless one of the presses before it got through.)
 TEST_F(WindowAdjustTest, CcdDefectControlsAreOutOfReachOfAccessibilityUntilTheServiceCode) {
@@ -178,6 +179,11 @@ TEST_F(WindowAdjustTest, CcdDefectControlsAreOutOfReachOfAccessibilityUntilTheSe
     for (QWidget* control : std::initializer_list<QWidget*>{Defect().kizu_save, Defect().kizu_down,
                                                             Defect().kf_fix, Defect().kizu_read})
         press(control);
+    const auto set_text = [](ui::EditBox* box, const QString& text) {
+        QAccessible::queryAccessibleInterface(box)->setText(QAccessible::Value, text);
+    };
+    set_text(Defect().kizu_ax, QStringLiteral("0123"));
+    EXPECT_EQ(Defect().kizu_ax->Text(), QStringLiteral("0000"));
 
     QTest::mouseDClick(window->findChild<ui::Label*>("Label8"), Qt::LeftButton);
     QTest::keyClicks(window->findChild<ui::EditBox*>("password"), "qzkw");
@@ -187,6 +193,9 @@ TEST_F(WindowAdjustTest, CcdDefectControlsAreOutOfReachOfAccessibilityUntilTheSe
     ASSERT_TRUE(Answered(1)) << Diagnosis();
     EXPECT_EQ(Commands()[0], P({0x31, 0x36, 0x0C}));
     EXPECT_FALSE(Defect().kf_fix->Checked());
+    // The read-out shows what the camera reported; only that reaches the cursor.
+    set_text(Defect().read_x_odd, QStringLiteral("0123"));
+    EXPECT_EQ(Defect().read_x_odd->Text(), QStringLiteral("0000"));
 }
 
 TEST_F(WindowAdjustTest, CcdDefectInDebugModeTypedPositionAndKfFix) {
