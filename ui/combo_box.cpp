@@ -10,9 +10,18 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, const QRect& geometry,
     setMaxVisibleItems(8);
     SetItems(items);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        if (!code_change_) {
-            RunHandler(OnChange);
+        if (code_change_) {
+            return;
         }
+        // Only an accessibility action changes a list the operator cannot reach (disabled, or
+        // on the page of a hidden tab): it is turned back.
+        if (!isEnabled()) {
+            CodeChange guard(code_change_);
+            setCurrentIndex(accepted_);
+            return;
+        }
+        accepted_ = currentIndex();
+        RunHandler(OnChange);
     });
 }
 
@@ -30,11 +39,13 @@ void ComboBox::SetItems(const QStringList& items) {
     addItems(items);
     // Adding to an empty list selects its first item; the original starts with none.
     setCurrentIndex(-1);
+    accepted_ = -1;
 }
 
 void ComboBox::SetItemIndex(int index) {
     CodeChange guard(code_change_);
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    accepted_ = currentIndex();
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // A drop-down list the operator cannot type into. OnChange runs when the operator selects a
 // different item; setting the item index from code runs nothing, as with the original's list.
+// A list the operator cannot reach keeps its item against accessibility actions too.
 #pragma once
 
 #include <QComboBox>
@@ -27,6 +28,7 @@ class ComboBox : public Control<QComboBox> {
     Handler OnChange;
 
   private:
+    int accepted_ = -1;  // the item as code or the operator last left it
     bool code_change_ = false;
 };
 

@@ -11,10 +11,20 @@ TrackBar::TrackBar(QWidget* parent, const QString& name, const QRect& geometry, 
     setPageStep(2);
     setTickPosition(QSlider::TicksBelow);
     setTickInterval(1);
+    accepted_ = value();
     connect(this, &QSlider::valueChanged, this, [this] {
-        if (!code_change_) {
-            RunHandler(OnChange);
+        if (code_change_) {
+            return;
         }
+        // Only an accessibility action moves a bar the operator cannot reach (disabled, or on
+        // the page of a hidden tab): it is turned back.
+        if (!isEnabled()) {
+            CodeChange guard(code_change_);
+            setValue(accepted_);
+            return;
+        }
+        accepted_ = value();
+        RunHandler(OnChange);
     });
 }
 
@@ -25,6 +35,7 @@ void TrackBar::ChangeFromCode(Change change) {
         CodeChange guard(code_change_);
         change();
     }
+    accepted_ = value();
     if (value() != before) {
         CallHandler(OnChange);
     }

@@ -1,6 +1,7 @@
 // A horizontal track bar. Its position stays within its range; OnChange runs whenever the
 // position actually changes, whether the operator moved it or code set it (a new range that
-// moves the position counts as a change).
+// moves the position counts as a change). A bar the operator cannot reach keeps its position
+// against accessibility actions too.
 #pragma once
 
 #include <QSlider>
@@ -37,6 +38,7 @@ class TrackBar : public Control<QSlider> {
     template <class Change>
     void ChangeFromCode(Change change);
 
+    int accepted_ = 0;  // the position as code or the operator last left it
     bool code_change_ = false;
 };
 

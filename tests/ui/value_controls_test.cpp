@@ -1,6 +1,8 @@
 // The controls whose value code and operator both set: the handler runs once for each
 // actual change, never for a value set again, and the operator's input is limited as the
 // program expects (track bar range, edit box length).
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QTest>
 #include <QWidget>
 
@@ -162,6 +164,34 @@ TEST_F(ValueControls, ComboBoxStartsWithNothingSelectedAndRunsOnChangeForTheOper
 
 // An exception from a handler the operator started ends at the reporter (the program shows
 // it and goes on); one from a handler that code started goes back to that code.
+// The page of a hidden tab is disabled: an accessibility action, which Qt carries out on a
+// disabled slider or list all the same, must neither move it nor run its handler.
+TEST_F(ValueControls, BarAndListOnADisabledPageKeepTheirValueAgainstAccessibility) {
+    QWidget page(&window);
+    ui::TrackBar bar(&page, "Bar_bright", {8, 16, 150, 30}, 0, 8);
+    ui::ComboBox box(&page, "shutter", {8, 60, 120, 24}, {"OFF", "1/100", "1/250"});
+    bar.SetPosition(2);
+    box.SetItemIndex(1);
+    int changes = 0;
+    bar.OnChange = [&] { ++changes; };
+    box.OnChange = [&] { ++changes; };
+    page.show();
+    page.setEnabled(false);
+
+    QAccessible::queryAccessibleInterface(&bar)->valueInterface()->setCurrentValue(6);
+    box.setCurrentIndex(2);  // what choosing an item of its list through accessibility does
+    EXPECT_EQ(bar.Position(), 2);
+    EXPECT_EQ(box.ItemIndex(), 1);
+    EXPECT_EQ(changes, 0);
+
+    page.setEnabled(true);
+    QAccessible::queryAccessibleInterface(&bar)->valueInterface()->setCurrentValue(6);
+    box.setCurrentIndex(2);
+    EXPECT_EQ(bar.Position(), 6);
+    EXPECT_EQ(box.ItemIndex(), 2);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(ValueControls, HandlerExceptionsReachTheReporterOnlyFromTheEventLoop) {
     QStringList reported;
     ui::SetExceptionReporter([&](const QString& message) { reported.append(message); });
