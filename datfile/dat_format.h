@@ -1,0 +1,56 @@
+// The .dat file: an EEPROM image as text, one write command per word, each line the 15
+// payload bytes as 30 upper-case hex digits and CR LF. The writer produces exactly that; the
+// readers are lenient, as the files in the factory were written by hand as well as by the
+// tool. Everything here works on bytes in memory, so it can be tested and fuzzed on bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace datfile {
+
+inline constexpr std::size_t kLineSize = 32;  // 30 digits, CR, LF
+inline constexpr std::size_t kPayloadSize = 15;
+inline constexpr std::size_t kImageSize = 1024;  // BlockImage: 512 words, low byte first
+inline constexpr std::uint8_t kEndOfFile = 0x1A;
+
+using Payload = std::array<std::uint8_t, kPayloadSize>;
+using Image = std::array<std::uint8_t, kImageSize>;
+
+// The 32-byte line that writes `word` at `address` of the EEPROM `device` (0C DSP, 40 MPU).
+std::string DatLine(std::uint8_t device, std::uint16_t address, std::uint16_t word);
+
+// A whole file: one line for each of words[0..n-1], at addresses 0..n-1.
+std::string DatText(std::uint8_t device, std::span<const std::uint16_t> words);
+
+// The input of a copy: the file's bytes and how far they have been taken. DatFileSize and
+// DatBytesRead follow the bytes as a byte-by-byte reader would count them.
+struct DatInput {
+    std::string bytes;
+    std::size_t DatBytesRead = 0;
+    bool open = false;
+
+    std::size_t DatFileSize() const { return bytes.size(); }
+    bool AtEnd() const { return DatBytesRead >= bytes.size(); }
+    // Lets go of the bytes; a closed input reads as at its end.
+    void Close();
+};
+
+// Reads the next line into `line`: LF ends it and is not part of it (a CR before it is); the
+// last byte of the input is taken only if it is LF. Digits of the line (either case, up to
+// 30, up to the first character that is no digit) fill payload bytes from byte 0, high digit
+// first; bytes no digit reaches keep their values. Returns 1 when a line with at least one
+// character was read, 0 when none was. At the end of the input, the input is closed.
+int DatReadLine(DatInput& in, std::string& line, Payload& payload);
+
+// Loads the input into the image: 0x1A at the start of a line ends loading; a line beginning
+// "21" with hex address pairs at characters 5-8 puts the data pair 9-10 at byte 2a + 1 and
+// 11-12 at byte 2a (a data pair that is not hex stores FF). Other lines, lines shorter than
+// 12 characters and addresses past the image are skipped. Bytes no line sets keep their
+// values. Closes the input and returns 1.
+int DatLoadImage(DatInput& in, std::string& line, Image& image);
+
+}  // namespace datfile
