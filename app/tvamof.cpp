@@ -10,6 +10,9 @@
 #include "app/service_access.h"
 #include "pages/adjust.h"
 #include "pages/ccd_defect.h"
+#include "pages/copy_engine.h"
+#include "pages/data_copy_group.h"
+#include "pages/data_write.h"
 #include "pages/menu1.h"
 #include "pages/menu2.h"
 #include "transactions/command_set.h"
@@ -66,6 +69,15 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     ccd_defect_ =
         std::make_unique<pages::CcdDefectPage>(PageControl1_->Page(trans::kPageCcdDefect), *this);
     sequencer_->decoders.trans_end_kizu = [this] { ccd_defect_->trans_end_kizu(); };
+
+    copies_ = std::make_unique<pages::CopyEngine>(*this, *this, dialogs_);
+    data_write_ = std::make_unique<pages::DataWritePage>(PageControl1_->Page(trans::kPageDataWrite),
+                                                         *this, *this, *copies_);
+    data_copy_ = std::make_unique<pages::DataCopyGroup>(PageControl1_->Page(trans::kPageDebug),
+                                                        *this, *copies_);
+    sequencer_->decoders.Trans_end_ctop = [this] { copies_->Trans_end_ctop(); };
+    sequencer_->decoders.data_copy_next = [this] { data_copy_->data_copy_next(); };
+    sequencer_->decoders.block_copy_done = [this](int kind) { data_write_->block_copy_done(kind); };
 
     FormCreate();
 }
@@ -297,6 +309,12 @@ void Tvamof::SetAwcTimerEnabled(bool enabled) {
 
 void Tvamof::SetActivePage(int page) {
     PageControl1_->SetActivePageIndex(page);
+}
+bool Tvamof::BeginBlock() {
+    return supervisor_->BeginBlock();
+}
+void Tvamof::WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write) {
+    supervisor_->WriteBlock(frame, first_write);
 }
 
 const std::string& Tvamof::ShutterText(int position) const {

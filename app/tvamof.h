@@ -14,6 +14,7 @@
 #include "link/link_data.h"
 #include "link/link_ui.h"
 #include "link/supervisor.h"
+#include "pages/copy_host.h"
 #include "serial/comm.h"
 #include "transactions/page_host.h"
 #include "transactions/sequencer.h"
@@ -32,6 +33,9 @@ class Timer;
 }  // namespace ui
 
 namespace pages {
+class CopyEngine;
+class DataCopyGroup;
+class DataWritePage;
 class Menu1Page;
 class Menu2Page;
 class AdjustPage;
@@ -54,7 +58,8 @@ class Tvamof : public QWidget,
                public camlink::LinkUi,
                public camlink::LinkTimers,
                public trans::SequencerHost,
-               public trans::PageHost {
+               public trans::PageHost,
+               public pages::CopyHost {
   public:
     // Builds the window for `mode` (the layout's func_sel item index) and starts connecting.
     Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {});
@@ -62,7 +67,7 @@ class Tvamof : public QWidget,
 
     // Handlers of the window's own controls.
     void ExitbtnClick();
-    void CameraResetClick();
+    void CameraResetClick() override;
     void Panel5Click();
     void FormDestroy();
 
@@ -80,6 +85,9 @@ class Tvamof : public QWidget,
     pages::Menu2Page& Menu2() { return *menu2_; }
     pages::AdjustPage& Adjust() { return *adjust_; }
     pages::CcdDefectPage& CcdDefect() { return *ccd_defect_; }
+    pages::DataWritePage& DataWrite() { return *data_write_; }
+    pages::DataCopyGroup& DataCopy() { return *data_copy_; }
+    pages::CopyEngine& Copies() { return *copies_; }
     ui::PageControl& PageControl1() { return *PageControl1_; }
     ui::StatusBar& StatusBar1() { return *StatusBar1_; }
 
@@ -112,6 +120,10 @@ class Tvamof : public QWidget,
     void SetAwcTimerEnabled(bool enabled) override;
     const std::string& ShutterText(int position) const override;
     void SetActivePage(int page) override;
+
+    // pages::CopyHost
+    bool BeginBlock() override;
+    void WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -155,6 +167,9 @@ class Tvamof : public QWidget,
     std::unique_ptr<pages::Menu2Page> menu2_;
     std::unique_ptr<pages::AdjustPage> adjust_;
     std::unique_ptr<pages::CcdDefectPage> ccd_defect_;
+    std::unique_ptr<pages::CopyEngine> copies_;
+    std::unique_ptr<pages::DataWritePage> data_write_;
+    std::unique_ptr<pages::DataCopyGroup> data_copy_;
 };
 
 }  // namespace app

@@ -15,4 +15,15 @@ void FinishCommandFrame(CommandFrame& frame, int count) {
     frame[18] = static_cast<std::uint8_t>(crc & 0xFF);
 }
 
+std::vector<std::uint8_t> BlockFrame(std::uint8_t start, std::uint8_t code,
+                                     const std::uint8_t* image, std::size_t n) {
+    std::vector<std::uint8_t> frame;
+    frame.reserve(n + 5);
+    frame.push_back(start);
+    frame.push_back(code);
+    frame.insert(frame.end(), image, image + n);
+    AppendEtxAndCrc(frame);
+    return frame;
+}
+
 }  // namespace camlink

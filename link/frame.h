@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "link/control_bytes.h"
 
@@ -22,6 +24,11 @@ void FinishCommandFrame(CommandFrame& frame, int count);
 // byte is its start byte; used for the camera's reply and short frames and for block frames.
 template <typename Container>
 void AppendEtxAndCrc(Container& frame);
+
+// An EEPROM image as one block frame: start byte (SOH DSP side, DC1 MPU side), block code,
+// the n image bytes, ETX, CRC.
+std::vector<std::uint8_t> BlockFrame(std::uint8_t start, std::uint8_t code,
+                                     const std::uint8_t* image, std::size_t n);
 
 }  // namespace camlink
 

@@ -74,6 +74,7 @@ void LinkSupervisor::SrCommand(int count) {
     }
     // The camera completes a reset with ACK alone.
     if (Payload(d_.TxFrame, 0) == 0xF1) d_.NoAckExpected = 1;
+    block_in_flight_ = false;
     d_.CommandBusy = 1;
     ui_.SetPageControlEnabled(false);
     ui_.BusyCursor();
@@ -84,6 +85,28 @@ void LinkSupervisor::SrCommand(int count) {
     comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
     if (ui_.OperatingMode() != kApplicationMode) {
         ui_.SetStatusPanel(1, BytesToHex(d_.TxFrame.data() + 1, kPayloadSize));
+    }
+}
+
+bool LinkSupervisor::BeginBlock() {
+    if (d_.CommandBusy) {
+        ui_.SetStatusPanel(1, "Busy");
+        return false;
+    }
+    d_.CommandBusy = 1;
+    ui_.SetPageControlEnabled(false);
+    ui_.BusyCursor();
+    return true;
+}
+
+void LinkSupervisor::WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write) {
+    block_in_flight_ = true;
+    repeats_asked_ = 0;
+    Armed();
+    const std::size_t first = first_write < frame.size() ? first_write : frame.size();
+    comm_.Write(frame.data(), static_cast<std::uint32_t>(first));
+    if (first < frame.size()) {
+        comm_.Write(frame.data() + first, static_cast<std::uint32_t>(frame.size() - first));
     }
 }
 
@@ -251,6 +274,11 @@ void LinkSupervisor::ReplyTimerTimer() {
         ui_.Diagnostic("giving up: the camera on " + serial::TComm::PortLabel(comm_.Port()) +
                        " stopped answering (a command sent twice got no reply)");
         GiveUp();
+        return;
+    }
+    if (block_in_flight_) {
+        // A block is written once only: its reply is waited for once more.
+        d_.ReplyTicks = kReplyTicks;
         return;
     }
     // Send the command once more. The camera acknowledges it afresh, so the exchange

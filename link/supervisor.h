@@ -32,6 +32,12 @@ public:
     void SendSeq(std::uint8_t byte);
     // Sends the command now in TxFrame with `count` meaningful payload bytes.
     void SrCommand(int count);
+    // A block frame (an EEPROM image) goes out in two calls, so the page can show progress
+    // around the write. BeginBlock is refused with "Busy" like a command; WriteBlock writes
+    // the frame, its first `first_write` bytes first, and watches for the reply. A block is
+    // never written again: the reply supervision only waits for it.
+    bool BeginBlock();
+    void WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write);
     void ReleaseBusy();
 
     void comm_rcv(serial::TComm& sender, std::uint16_t size);
@@ -64,6 +70,7 @@ private:
     int receiving_ = 0;       // receive handlers on the stack (one may wait in a box)
     std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
+    bool block_in_flight_ = false;
 };
 
 }  // namespace camlink

@@ -19,11 +19,16 @@ void Panel::SetCaption(const QString& caption) {
     update();
 }
 
+void Panel::SetAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
 void Panel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!caption_.isEmpty()) {
         QPainter painter(this);
-        painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+        painter.drawText(contentsRect(), alignment_, caption_);
     }
 }
 

@@ -15,6 +15,8 @@ class Panel : public Control<QFrame> {
 
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
+    // Where the caption sits; centred unless told otherwise.
+    void SetAlignment(Qt::Alignment alignment);
 
     Handler OnClick;
 
@@ -25,6 +27,7 @@ class Panel : public Control<QFrame> {
 
   private:
     QString caption_;
+    Qt::Alignment alignment_ = Qt::AlignCenter;
 };
 
 }  // namespace ui

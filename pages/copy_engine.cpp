@@ -1,0 +1,157 @@
+// The copy engine shared by the Debug page's copy group and the Data Write page.
+#include "pages/copy_engine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <span>
+
+#include "datfile/dat_io.h"
+#include "link/frame.h"
+#include "transactions/command_set.h"
+#include "transactions/sequencer.h"
+
+namespace pages {
+
+namespace {
+
+constexpr char16_t kFilter[] = u"データ(*.dat)|*.dat|すべてのファイル|*.*";
+constexpr char kStartName[] = "*.dat";
+constexpr char kFileErrorTitle[] = "File.ERR";
+constexpr char kReadError[] = "File read Error occured";
+constexpr char kWriteError[] = "File write Error occured";
+constexpr int kMpuLines = 128;
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+CopyEngine::CopyEngine(trans::PageHost& host, CopyHost& copy_host, ui::Dialogs& dialogs)
+    : host_(host),
+      copy_host_(copy_host),
+      dialogs_(dialogs),
+      open_name_(QString::fromLatin1(kStartName)),
+      save_name_(QString::fromLatin1(kStartName)) {}
+
+void CopyEngine::SetView(int page, std::uint8_t reply_kind, const CopyView& view) {
+    if (page == trans::kPageDebug) {
+        debug_view_ = view;
+    } else if (reply_kind == kKindFromCameraMpu) {
+        mpu_view_ = view;
+    } else {
+        dsp_view_ = view;
+    }
+}
+
+const CopyView* CopyEngine::ViewFor(int page, std::uint8_t reply_kind) const {
+    if (page == trans::kPageDebug) {
+        return &debug_view_;
+    }
+    if (page == trans::kPageDataWrite) {
+        return reply_kind == kKindFromCameraMpu ? &mpu_view_ : &dsp_view_;
+    }
+    return nullptr;
+}
+
+int CopyEngine::ctop_adr_chk(std::uint16_t value) {
+    if (value != 0) {
+        return value;
+    }
+    ReadBackTable.fill(0xFFFF);
+    return kReadBackWords;
+}
+
+void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind) {
+    ctop_adr_chk(0);
+    host_.SrCommand(trans::Load(host_.Link().TxFrame, trans::cmd::EepromRead(device, 0)));
+    host_.Trans().TransMode = trans::kModeTransfer;
+    host_.Trans().ReplyKind = reply_kind;
+}
+
+void CopyEngine::Trans_end_ctop() {
+    camlink::LinkData& d = host_.Link();
+    const std::uint16_t address = trans::SentAddress(d);
+    ReadBackTable[address % kReadBackWords] = trans::ReplyWord(d, 4);
+
+    const CopyView* view = ViewFor(copy_host_.ActivePage(), host_.Trans().ReplyKind);
+    if (view != nullptr && view->progress != nullptr) {
+        view->progress->SetPosition(address);
+    }
+    if (address < kWordsRead - 1) {
+        const std::uint16_t next = address + 1;
+        camlink::Payload(d.TxFrame, 2) = static_cast<std::uint8_t>(next >> 8);
+        camlink::Payload(d.TxFrame, 3) = static_cast<std::uint8_t>(next & 0xFF);
+        host_.SrCommand(4);
+        return;
+    }
+    WriteReadBackFile(view);
+}
+
+void CopyEngine::WriteReadBackFile(const CopyView* view) {
+    const bool mpu = host_.Trans().ReplyKind == kKindFromCameraMpu;
+    const std::string text =
+        datfile::DatText(mpu ? trans::kGroupMpuEeprom : trans::kGroupDspEeprom,
+                         std::span(ReadBackTable.data(), mpu ? kMpuLines : kWordsRead));
+    const bool written = view != nullptr && view->file_name != nullptr &&
+                         datfile::WriteFileReplacing(LocalPath(view->file_name->Caption()), text);
+    host_.Trans().TransMode = trans::kModeIdle;
+    if (!written) {
+        host_.ShowMessage(kWriteError, kFileErrorTitle);
+        return;
+    }
+    if (view->complete != nullptr) {
+        view->complete->SetVisible(true);
+    }
+}
+
+QString CopyEngine::ChooseOutputFile() {
+    const QString path = dialogs_.SaveFile(QString::fromUtf16(kFilter), save_name_);
+    if (path.isEmpty()) {
+        return {};
+    }
+    save_name_ = path;
+    if (QFileInfo::exists(path) &&
+        !dialogs_.Confirm(QStringLiteral("Do you really want to over write ") +
+                              QFileInfo(path).fileName() + QStringLiteral("?"),
+                          QStringLiteral("Confirm"))) {
+        return {};
+    }
+    return path;
+}
+
+QString CopyEngine::RunOpenDialog1() {
+    const QString path = dialogs_.OpenFile(QString::fromUtf16(kFilter), open_name_);
+    if (!path.isEmpty()) {
+        open_name_ = path;
+    }
+    return path;
+}
+
+bool CopyEngine::OpenInput(const QString& path) {
+    if (datfile::OpenDatInput(LocalPath(path), input_)) {
+        return true;
+    }
+    host_.ShowMessage(kReadError, kFileErrorTitle);
+    return false;
+}
+
+int CopyEngine::DatReadLine() {
+    camlink::CommandFrame& tx = host_.Link().TxFrame;
+    datfile::Payload payload;
+    for (std::size_t k = 0; k < payload.size(); ++k) {
+        payload[k] = camlink::Payload(tx, static_cast<int>(k));
+    }
+    const int result = datfile::DatReadLine(input_, DatLine, payload);
+    for (std::size_t k = 0; k < payload.size(); ++k) {
+        camlink::Payload(tx, static_cast<int>(k)) = payload[k];
+    }
+    return result;
+}
+
+int CopyEngine::DatLoadImage() {
+    return datfile::DatLoadImage(input_, DatLine, BlockImage);
+}
+
+}  // namespace pages

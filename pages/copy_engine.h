@@ -1,0 +1,92 @@
+// What the copies between camera and .dat file share: the table of words read, the block
+// image, the open input, the two file dialogs with the names last chosen in them, the error
+// messages, and the per-reply step of a Camera->PC copy, which moves the progress bar, file
+// name and "Complete" label of whichever panel started it.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "datfile/dat_format.h"
+#include "pages/copy_host.h"
+#include "transactions/page_host.h"
+#include "ui/dialogs.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+#include "ui/progress_bar.h"
+
+namespace pages {
+
+// ReplyKind of each copy.
+inline constexpr std::uint8_t kKindToCameraDsp = 5;
+inline constexpr std::uint8_t kKindFromCameraDsp = 6;
+inline constexpr std::uint8_t kKindToCameraMpu = 11;
+inline constexpr std::uint8_t kKindFromCameraMpu = 12;
+
+// The controls a copy shows its progress on.
+struct CopyView {
+    ui::ProgressBar* progress = nullptr;
+    ui::Panel* file_name = nullptr;
+    ui::Label* complete = nullptr;
+};
+
+class CopyEngine {
+  public:
+    static constexpr int kReadBackWords = 512;
+    static constexpr int kWordsRead = 256;
+
+    CopyEngine(trans::PageHost& host, CopyHost& copy_host, ui::Dialogs& dialogs);
+    CopyEngine(const CopyEngine&) = delete;
+    CopyEngine& operator=(const CopyEngine&) = delete;
+
+    // The panel whose controls a Camera->PC copy uses on `page` for `reply_kind`.
+    void SetView(int page, std::uint8_t reply_kind, const CopyView& view);
+
+    // Given 0, sets every ReadBackTable entry to FFFF and returns 512; any other value is
+    // returned as it is.
+    int ctop_adr_chk(std::uint16_t value);
+    // A read of the copy has been answered with A0: store the word, then read the next
+    // address or, after address 255, write the file.
+    void Trans_end_ctop();
+    // Sends the first read of a Camera->PC copy of `device` (TransMode 2, `reply_kind`).
+    void StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind);
+
+    // SaveDialog1, then the overwrite question for an existing file. Empty when the operator
+    // cancelled or answered No.
+    QString ChooseOutputFile();
+    // OpenDialog1; empty when cancelled.
+    QString RunOpenDialog1();
+    const QString& OpenDialog1FileName() const { return open_name_; }
+
+    // Opens `path` as the input of a copy; on failure shows "File read Error occured".
+    bool OpenInput(const QString& path);
+    // The next line of the input into TxFrame's payload; 1 when a line was read.
+    int DatReadLine();
+    // The whole input into BlockImage; 1 when loaded.
+    int DatLoadImage();
+    void CloseInput() { input_.Close(); }
+    const datfile::DatInput& Input() const { return input_; }
+
+    std::array<std::uint16_t, kReadBackWords> ReadBackTable{};
+    datfile::Image BlockImage{};
+    std::string DatLine;
+
+  private:
+    const CopyView* ViewFor(int page, std::uint8_t reply_kind) const;
+    void WriteReadBackFile(const CopyView* view);
+
+    trans::PageHost& host_;
+    CopyHost& copy_host_;
+    ui::Dialogs& dialogs_;
+    datfile::DatInput input_;
+    QString open_name_;
+    QString save_name_;
+    CopyView debug_view_;
+    CopyView dsp_view_;
+    CopyView mpu_view_;
+};
+
+}  // namespace pages

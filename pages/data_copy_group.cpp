@@ -1,0 +1,90 @@
+// The "Data Copy (DSP)" group's controls and handlers.
+#include "pages/data_copy_group.h"
+
+#include "transactions/command_set.h"
+#include "transactions/sequencer.h"
+
+namespace pages {
+
+namespace {
+constexpr int kLineCount = 15;
+}  // namespace
+
+DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& engine)
+    : host_(host), engine_(engine) {
+    GroupBox2 = new ui::GroupBox(sheet, "GroupBox2", {8, 240, 297, 137}, "Data Copy (DSP)");
+    CtopOk = new ui::Button(GroupBox2, "CtopOk", {8, 20, 97, 29}, "Camera->PC");
+    ptocOk = new ui::Button(GroupBox2, "ptocOk", {112, 20, 97, 29}, "PC->Camera");
+    Label22 = new ui::Label(GroupBox2, "Label22", {216, 28, 73, 16}, "");
+    ProgressBar1 = new ui::ProgressBar(GroupBox2, "ProgressBar1", {8, 56, 281, 17});
+    Label9 = new ui::Label(GroupBox2, "Label9", {8, 80, 60, 16}, "File Name");
+    Copyfname = new ui::Panel(GroupBox2, "Copyfname", {8, 98, 217, 25}, "Copyfname");
+    Copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    complete = new ui::Label(GroupBox2, "complete", {232, 102, 57, 16}, "Complete");
+    complete->SetVisible(false);
+
+    engine_.SetView(trans::kPageDebug, kKindFromCameraDsp, {ProgressBar1, Copyfname, complete});
+    CtopOk->OnClick = [this] { CtopOkClick(); };
+    ptocOk->OnClick = [this] { ptocOkClick(); };
+}
+
+void DataCopyGroup::Begin(const QString& direction) {
+    Label22->SetCaption(direction);
+    ProgressBar1->SetPosition(0);
+    complete->SetVisible(false);
+    Copyfname->SetCaption({});
+}
+
+// The copy buttons do not ask Trans_chk: the page control is disabled while a command is in
+// flight. Right after a DSP register write it is enabled again before the reply is in; a
+// copy started then would take that reply for its own, so the press is ignored.
+void DataCopyGroup::CtopOkClick() {
+    if (host_.Link().CommandBusy) {
+        return;
+    }
+    Begin(QStringLiteral("Camera->PC"));
+    const QString path = engine_.ChooseOutputFile();
+    if (path.isEmpty()) {
+        return;
+    }
+    Copyfname->SetCaption(path);
+    engine_.StartCameraToPc(trans::kGroupDspEeprom, kKindFromCameraDsp);
+    ProgressBar1->SetMax(CopyEngine::kWordsRead);
+    ProgressBar1->SetPosition(0);
+}
+
+void DataCopyGroup::ptocOkClick() {
+    if (host_.Link().CommandBusy) {
+        return;
+    }
+    Begin(QStringLiteral("PC->Camera"));
+    const QString path = engine_.RunOpenDialog1();
+    if (path.isEmpty()) {
+        return;
+    }
+    Copyfname->SetCaption(path);
+    if (!engine_.OpenInput(Copyfname->Caption())) {
+        return;
+    }
+    ProgressBar1->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
+    if (engine_.DatReadLine() == 1) {
+        host_.SrCommand(kLineCount);
+        host_.Trans().TransMode = trans::kModeTransfer;
+        host_.Trans().ReplyKind = kKindToCameraDsp;
+    } else {
+        engine_.CloseInput();
+    }
+}
+
+void DataCopyGroup::data_copy_next() {
+    if (engine_.DatReadLine() == 1) {
+        host_.SrCommand(kLineCount);
+        ProgressBar1->SetPosition(static_cast<int>(engine_.Input().DatBytesRead));
+        return;
+    }
+    engine_.CloseInput();
+    complete->SetVisible(true);
+    host_.Trans().TransMode = trans::kModeIdle;
+}
+
+}  // namespace pages

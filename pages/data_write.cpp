@@ -1,0 +1,229 @@
+// The Data Write page's controls, its copy handlers and the block frame send.
+#include "pages/data_write.h"
+
+#include <algorithm>
+
+#include "link/control_bytes.h"
+#include "transactions/command_set.h"
+#include "transactions/sequencer.h"
+
+namespace pages {
+
+namespace {
+
+const QStringList kTypes = {QStringLiteral("7F"), QStringLiteral("FF"), QStringLiteral("1FF")};
+
+// What the Type (EEptype's item, naming the last word) gives a block: the image bytes, the
+// block code's offset from the panel's base, and the progress steps around the write.
+struct BlockType {
+    std::size_t bytes;
+    std::uint8_t code_offset;
+    int before_write;
+    int after_write;
+};
+
+BlockType TypeOf(int item_index) {
+    static constexpr BlockType kTypes[] = {
+        {256, 1, 192, 320}, {512, 2, 768, 1280}, {1024, 3, 768, 1280}};
+    return kTypes[std::clamp(item_index, 0, 2)];
+}
+
+// The frame of Type "1FF" leaves in two writes, these leading bytes first.
+constexpr std::size_t kFirstWriteOfLargest = 769;
+constexpr int kLoadedStep = 64;  // file loaded
+constexpr int kEndStep = 64;     // reply received: maximum less this until the reset is out
+
+}  // namespace
+
+DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& copy_host,
+                             CopyEngine& engine)
+    : host_(host), copy_host_(copy_host), engine_(engine) {
+    Panel3 = new ui::Panel(sheet, "Panel3", {0, 0, 623, 380});
+    BuildDspPanel(Panel3);
+    BuildMpuPanel(Panel3);
+    BuildFunctionCheck(Panel3);
+
+    dsp_ = {Label35,
+            ProgressBar3,
+            Copyfname2,
+            complete2,
+            Same,
+            trans::kGroupDspEeprom,
+            kKindFromCameraDsp,
+            kKindToCameraDsp,
+            camlink::SOH,
+            0x70,
+            CopyEngine::kWordsRead};
+    mpu_ = {mep_label35,
+            mep_ProgressBar,
+            mep_copyfname,
+            mep_complete,
+            mep_same,
+            trans::kGroupMpuEeprom,
+            kKindFromCameraMpu,
+            kKindToCameraMpu,
+            camlink::DC1,
+            0x80,
+            CopyEngine::kWordsRead / 2};
+    engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
+                    {ProgressBar3, Copyfname2, complete2});
+    engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
+                    {mep_ProgressBar, mep_copyfname, mep_complete});
+
+    CtopOK2->OnClick = [this] { CtopOkClick2(); };
+    ptocOk2->OnClick = [this] { ptocOkClick2(); };
+    mep_CtopOK->OnClick = [this] { mep_CtopOKClick(); };
+    mep_PtocOK->OnClick = [this] { mep_PtocOKClick(); };
+}
+
+void DataWritePage::BuildDspPanel(QWidget* parent) {
+    Panel7 = new ui::Panel(parent, "Panel7", {16, 16, 289, 233});
+    CtopOK2 = new ui::Button(Panel7, "CtopOK2", {16, 16, 121, 41}, "Camera->PC");
+    ptocOk2 = new ui::Button(Panel7, "ptocOk2", {152, 16, 121, 41}, "PC->Camera");
+    Same = new ui::CheckBox(Panel7, "Same", {152, 64, 121, 17}, "Same File Name");
+    Label35 = new ui::Label(Panel7, "Label35", {16, 96, 121, 16}, "");
+    ProgressBar3 = new ui::ProgressBar(Panel7, "ProgressBar3", {16, 120, 257, 17});
+    Label33 = new ui::Label(Panel7, "Label33", {16, 148, 60, 16}, "File Name");
+    Copyfname2 = new ui::Panel(Panel7, "Copyfname2", {16, 168, 257, 25}, "Copyfname");
+    Copyfname2->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    complete2 = new ui::Label(Panel7, "complete2", {16, 204, 80, 16}, "Complete");
+    complete2->SetVisible(false);
+    EEptype = new ui::RadioGroup(Panel7, "EEptype", {200, 140, 73, 25}, "Type", kTypes, 1);
+    EEptype->SetVisible(false);
+}
+
+void DataWritePage::BuildMpuPanel(QWidget* parent) {
+    mep_panel = new ui::Panel(parent, "mep_panel", {320, 16, 289, 233});
+    mep_title = new ui::Label(mep_panel, "mep_title", {16, 2, 121, 14}, "DATA for MPU");
+    mep_CtopOK = new ui::Button(mep_panel, "mep_CtopOK", {16, 16, 121, 41}, "Camera->PC");
+    mep_PtocOK = new ui::Button(mep_panel, "mep_PtocOK", {152, 16, 121, 41}, "PC->Camera");
+    mep_same = new ui::CheckBox(mep_panel, "mep_same", {152, 64, 121, 17}, "Same File Name");
+    mep_label35 = new ui::Label(mep_panel, "mep_label35", {16, 96, 121, 16}, "");
+    mep_ProgressBar = new ui::ProgressBar(mep_panel, "mep_ProgressBar", {16, 120, 257, 17});
+    Label24 = new ui::Label(mep_panel, "Label24", {16, 148, 60, 16}, "File Name");
+    mep_copyfname = new ui::Panel(mep_panel, "mep_copyfname", {16, 168, 257, 25}, "Copyfname");
+    mep_copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mep_complete = new ui::Label(mep_panel, "mep_complete", {16, 204, 80, 16}, "Complete");
+    mep_complete->SetVisible(false);
+    // Kept with the layout; the MPU block follows EEptype like the DSP block.
+    mep_EEptype =
+        new ui::RadioGroup(mep_panel, "mep_EEptype", {200, 140, 73, 25}, "Type", kTypes, 0);
+    mep_EEptype->SetVisible(false);
+    mep_panel->SetVisible(false);
+}
+
+void DataWritePage::BuildFunctionCheck(QWidget* parent) {
+    GroupBox11 = new ui::GroupBox(parent, "GroupBox11", {16, 264, 289, 65}, "");
+    function_chk = new ui::Button(GroupBox11, "function_chk", {8, 16, 105, 33}, "Function Check");
+    fun_next = new ui::Button(GroupBox11, "fun_next", {120, 16, 73, 33}, "Next");
+    fun_cancel = new ui::Button(GroupBox11, "fun_cancel", {200, 16, 73, 33}, "Cancel");
+    fun_next->SetEnabled(false);
+    fun_cancel->SetEnabled(false);
+    GroupBox11->SetVisible(false);
+}
+
+void DataWritePage::CtopOkClick2() {
+    CameraToPc(dsp_);
+}
+
+void DataWritePage::mep_CtopOKClick() {
+    CameraToPc(mpu_);
+}
+
+void DataWritePage::ptocOkClick2() {
+    PcToCamera(dsp_);
+}
+
+void DataWritePage::mep_PtocOKClick() {
+    PcToCamera(mpu_);
+}
+
+void DataWritePage::SohCommand() {
+    SendBlock(dsp_);
+}
+
+void DataWritePage::MepCommand() {
+    SendBlock(mpu_);
+}
+
+void DataWritePage::CameraToPc(const Side& side) {
+    if (!host_.Trans_chk()) {
+        return;
+    }
+    side.direction->SetCaption(QStringLiteral("Camera->PC"));
+    side.progress->SetPosition(0);
+    side.complete->SetVisible(false);
+    side.file_name->SetCaption({});
+    const QString path = engine_.ChooseOutputFile();
+    if (path.isEmpty()) {
+        return;
+    }
+    side.file_name->SetCaption(path);
+    engine_.StartCameraToPc(side.device, side.from_camera_kind);
+    side.progress->SetMax(side.words_in_file);
+    side.progress->SetPosition(0);
+}
+
+void DataWritePage::PcToCamera(const Side& side) {
+    side.complete->SetVisible(false);
+    if (!host_.Trans_chk()) {
+        return;
+    }
+    side.direction->SetCaption(QStringLiteral("PC->Camera"));
+    side.progress->SetPosition(0);
+
+    bool decided = false;
+    if (side.same->Checked()) {
+        if (!side.file_name->Caption().isEmpty()) {
+            decided = true;
+        } else {
+            side.same->SetChecked(false);
+        }
+    }
+    if (!decided && engine_.RunOpenDialog1().isEmpty()) {
+        return;
+    }
+    side.file_name->SetCaption(engine_.OpenDialog1FileName());
+
+    if (!engine_.OpenInput(side.file_name->Caption())) {
+        return;
+    }
+    side.progress->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
+    side.progress->SetPosition(16);
+    if (engine_.DatLoadImage() == 1) {
+        side.progress->SetPosition(side.progress->Position() + kLoadedStep);
+        copy_host_.SetPageControlEnabled(true);
+        side.same->setFocus();
+        SendBlock(side);
+        host_.Trans().TransMode = trans::kModeTransfer;
+    }
+    host_.Trans().ReplyKind = side.to_camera_kind;
+}
+
+void DataWritePage::SendBlock(const Side& side) {
+    if (!copy_host_.BeginBlock()) {
+        return;
+    }
+    const BlockType type = TypeOf(EEptype->ItemIndex());
+    const std::vector<std::uint8_t> frame = camlink::BlockFrame(
+        side.block_start, static_cast<std::uint8_t>(side.block_code_base + type.code_offset),
+        engine_.BlockImage.data(), type.bytes);
+    side.progress->SetPosition(side.progress->Position() + type.before_write);
+    copy_host_.WriteBlock(frame, type.bytes == 1024 ? kFirstWriteOfLargest : frame.size());
+    side.progress->SetPosition(side.progress->Position() + type.after_write);
+}
+
+const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {
+    return reply_kind == kKindToCameraMpu ? mpu_ : dsp_;
+}
+
+void DataWritePage::block_copy_done(int reply_kind) {
+    const Side& side = SideOf(reply_kind);
+    side.progress->SetPosition(side.progress->Max() - kEndStep);
+    copy_host_.CameraResetClick();
+    side.progress->SetPosition(side.progress->Max());
+    side.same->SetChecked(true);
+    side.complete->SetVisible(true);
+}
+
+}  // namespace pages

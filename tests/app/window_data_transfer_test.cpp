@@ -1,0 +1,295 @@
+// The copies between camera and .dat file in the real window against the virtual camera: the
+// Data Write page's panels and the Debug page's copy group, byte for byte on the line and in
+// the files, with the operator's dialogs answered by script.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pages/copy_engine.h"
+#include "pages/data_copy_group.h"
+#include "pages/data_write.h"
+#include "tests/app/camera_fixture.h"
+#include "transactions/sequencer.h"
+#include "ui/check_box.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+#include "ui/progress_bar.h"
+#include "ui/status_bar.h"
+
+namespace {
+
+using testsupport::CameraWindowFixture;
+using testsupport::P;
+using Kind = ui::ScriptedDialogs::Kind;
+
+// A .dat file as the tool writes it, built here without the tool's writer.
+std::string ExpectedFile(int device, int lines, const std::vector<std::uint16_t>& words) {
+    std::string text;
+    for (int a = 0; a < lines; ++a) {
+        char line[40];
+        std::snprintf(line, sizeof line, "21%02X%04X%04X000000000000000000\r\n", device, a,
+                      words[static_cast<std::size_t>(a)]);
+        text += line;
+    }
+    return text;
+}
+
+std::string Contents(const QString& path) {
+    std::ifstream f(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void Put(const QString& path, const std::string& text) {
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
+std::vector<std::uint16_t> Pattern(std::uint16_t seed) {
+    std::vector<std::uint16_t> words(512);
+    for (std::size_t a = 0; a < words.size(); ++a)
+        words[a] = static_cast<std::uint16_t>((a * 0x9E37 + seed) & 0xFFFF);
+    return words;
+}
+
+class WindowDataTransferTest : public ::testing::Test, public CameraWindowFixture {
+  protected:
+    pages::DataWritePage& Page() { return window->DataWrite(); }
+    pages::DataCopyGroup& Group() { return window->DataCopy(); }
+    QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    void FillEeproms(const std::vector<std::uint16_t>& dsp, const std::vector<std::uint16_t>& mpu) {
+        Camera([&](sim::Camera& c) {
+            std::copy(dsp.begin(), dsp.end(), c.state().dsp_eeprom.begin());
+            std::copy(mpu.begin(), mpu.begin() + 128, c.state().mpu_eeprom.begin());
+        });
+    }
+    std::vector<std::uint16_t> DspEeprom(std::size_t n) {
+        return camera->Access([n](const sim::Camera& c) {
+            return std::vector<std::uint16_t>(c.state().dsp_eeprom.begin(),
+                                              c.state().dsp_eeprom.begin() + n);
+        });
+    }
+    int Resets() {
+        return camera->Access([](const sim::Camera& c) { return c.state().resets; });
+    }
+    bool WaitIdleWith(const std::function<bool()>& done) {
+        return QTest::qWaitFor([&] { return Idle() && done(); }, 15000);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(WindowDataTransferTest, DspCameraToPcWritesTheEepromAsAnExactFile) {
+    StartCamera();
+    const auto dsp = Pattern(0x1234);
+    FillEeproms(dsp, Pattern(7));
+    Connect(1);  // Adjust mode opens on the Data Write page
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("dsp.dat"));
+
+    Page().CtopOK2->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible(); })) << Diagnosis();
+
+    const std::string file = Contents(File("dsp.dat"));
+    ASSERT_EQ(file.size(), 8192u);
+    EXPECT_EQ(file.substr(0, 8), "210C0000");
+    EXPECT_EQ(file, ExpectedFile(0x0C, 256, dsp));
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 256u);
+    for (std::size_t a = 0; a < commands.size(); ++a)
+        ASSERT_EQ(commands[a], P({0x31, 0x0C, 0x00, static_cast<std::uint8_t>(a)})) << a;
+    EXPECT_EQ(Page().Label35->Caption(), "Camera->PC");
+    EXPECT_EQ(Page().Copyfname2->Caption(), File("dsp.dat"));
+    EXPECT_EQ(Page().ProgressBar3->Position(), 255);
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].kind, Kind::SaveFile);
+    EXPECT_EQ(dialogs.Calls()[0].text, "*.dat");
+    EXPECT_EQ(dialogs.Calls()[0].title,
+              QString::fromUtf16(u"データ(*.dat)|*.dat|すべてのファイル|*.*"));
+}
+
+TEST_F(WindowDataTransferTest, MpuCameraToPcReads256AddressesAndWrites128Lines) {
+    StartCamera();
+    const auto mpu = Pattern(0x4321);
+    FillEeproms(Pattern(1), mpu);
+    Connect(1);
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("mpu.dat"));
+
+    Page().mep_CtopOKClick();  // the MPU panel is hidden in the shipped layout
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().mep_complete->Visible(); })) << Diagnosis();
+
+    EXPECT_EQ(Contents(File("mpu.dat")), ExpectedFile(0x40, 128, mpu));
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 256u);
+    EXPECT_EQ(commands.back(), P({0x31, 0x40, 0x00, 0xFF}));
+    EXPECT_EQ(Page().mep_ProgressBar->Max(), 128);
+    EXPECT_EQ(Page().mep_ProgressBar->Position(), 128);
+}
+
+TEST_F(WindowDataTransferTest, PcToCameraSendsOneBlockThenResetsAndRepeatsWithSameFileName) {
+    StartCamera();
+    Connect(1);
+    const auto words = Pattern(0xBEEF);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, words));
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("image.dat"));
+
+    Page().ptocOk2->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible() && Resets() == 1; }))
+        << Diagnosis();
+    ASSERT_EQ(camera->Blocks().size(), 1u);
+    const sim::Block block = camera->Blocks()[0];
+    EXPECT_EQ(block.start, 0x01);
+    EXPECT_EQ(block.code, 0x72);
+    EXPECT_EQ(block.image.size(), 512u);
+    EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(words.begin(), words.begin() + 256));
+    EXPECT_TRUE(Page().Same->Checked());
+    EXPECT_EQ(Page().ProgressBar3->Position(), 8192);
+    EXPECT_EQ(Page().Label35->Caption(), "PC->Camera");
+    ASSERT_EQ(Commands().size(), 1u);  // the reset
+    EXPECT_EQ(Commands()[0], P({0xF1}));
+
+    // The next camera: one press, no dialog.
+    Camera([](sim::Camera& c) {
+        std::fill(c.state().dsp_eeprom.begin(), c.state().dsp_eeprom.end(), 0);
+    });
+    const int calls = static_cast<int>(dialogs.Calls().size());
+    Page().ptocOk2->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Resets() == 2; })) << Diagnosis();
+    EXPECT_EQ(static_cast<int>(dialogs.Calls().size()), calls);
+    EXPECT_EQ(camera->Blocks().size(), 2u);
+    EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(words.begin(), words.begin() + 256));
+}
+
+TEST_F(WindowDataTransferTest, SameFileNameBeforeAnyFileWasChosenCannotOpenTheStartName) {
+    StartCamera();
+    Connect(1);
+    camera->ClearRecords();
+    Page().Same->SetChecked(true);
+    Page().Copyfname2->SetCaption(QStringLiteral("something"));
+
+    Page().ptocOk2->click();
+
+    EXPECT_EQ(CountBoxes("File read Error occured", "File.ERR"), 1);
+    EXPECT_EQ(Page().Copyfname2->Caption(), "*.dat");
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(camera->Received().empty());
+}
+
+TEST_F(WindowDataTransferTest, CancelAndNoSendNothing) {
+    StartCamera();
+    Connect(1);
+    Put(File("exists.dat"), "earlier");
+    camera->ClearRecords();
+
+    dialogs.QueueFileName({});  // Camera->PC cancelled
+    Page().CtopOK2->click();
+    dialogs.QueueFileName(File("exists.dat"));
+    dialogs.QueueConfirm(false);  // overwrite? No
+    Page().CtopOK2->click();
+    dialogs.QueueFileName({});  // PC->Camera cancelled
+    Page().ptocOk2->click();
+
+    // Every send sets the busy state at once: idle means nothing went out.
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(camera->Received().empty());
+    EXPECT_EQ(Contents(File("exists.dat")), "earlier");
+    EXPECT_EQ(Page().Copyfname2->Caption(), "");
+    EXPECT_EQ(Page().Label35->Caption(), "PC->Camera");
+    const auto& calls = dialogs.Calls();
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls[2].kind, Kind::Confirm);
+    EXPECT_EQ(calls[2].text, "Do you really want to over write exists.dat?");
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(WindowDataTransferTest, AFailedWriteIsShownAndEndsTheCopy) {
+    StartCamera();
+    Connect(1);
+    dialogs.QueueFileName(File("no/such/folder.dat"));
+
+    Page().CtopOK2->click();
+    ASSERT_TRUE(WaitIdleWith([&] {
+        return CountBoxes("File write Error occured", "File.ERR") == 1;
+    })) << Diagnosis();
+    EXPECT_FALSE(Page().complete2->Visible());
+    EXPECT_EQ(window->Trans().TransMode, trans::kModeIdle);
+}
+
+TEST_F(WindowDataTransferTest, DebugGroupCopiesTheDspEepromOutAndLineByLineBack) {
+    StartCamera();
+    const auto dsp = Pattern(0x0F0F);
+    FillEeproms(dsp, Pattern(2));
+    Connect(2);  // Debug mode opens on the Debug page
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("debug.dat"));
+
+    Group().CtopOk->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Group().complete->Visible(); })) << Diagnosis();
+    EXPECT_EQ(Contents(File("debug.dat")), ExpectedFile(0x0C, 256, dsp));
+    EXPECT_EQ(Group().Label22->Caption(), "Camera->PC");
+
+    // Back, with a lower-case line and a CR-only line among them.
+    std::string text = ExpectedFile(0x0C, 256, Pattern(0x5555));
+    text.replace(32, 30, "210c0001abcd000000000000000000");
+    text += "\r\n";
+    Put(File("back.dat"), text);
+    Camera([](sim::Camera& c) {
+        std::fill(c.state().dsp_eeprom.begin(), c.state().dsp_eeprom.end(), 0);
+    });
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("back.dat"));
+
+    Group().ptocOk->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Group().complete->Visible(); })) << Diagnosis();
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 257u);
+    EXPECT_EQ(commands[1], P({0x21, 0x0C, 0x00, 0x01, 0xAB, 0xCD}));
+    EXPECT_EQ(commands[256], commands[255]);  // the CR-only line repeats the last command
+    auto expected = Pattern(0x5555);
+    expected[1] = 0xABCD;
+    EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(expected.begin(), expected.begin() + 256));
+    EXPECT_EQ(Group().ProgressBar1->Max(), 8194);
+    EXPECT_EQ(Group().ProgressBar1->Position(), 8194);
+    EXPECT_EQ(Group().Label22->Caption(), "PC->Camera");
+}
+
+TEST_F(WindowDataTransferTest, ARefusedReplyStopsTheCopyWithTransModeTwo) {
+    StartCamera();
+    Connect(2);
+    Camera([](sim::Camera& c) {
+        c.faults().status.push_back({{0x31, 0x0C, 0x00, 0x10}, 0xE0, 1});
+    });
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("stop.dat"));
+
+    Group().CtopOk->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountBoxes(" Error ", "ERR") == 1; }, 10000))
+        << Diagnosis();
+    EXPECT_FALSE(window->Link().CommandBusy);  // no further read went out
+    EXPECT_EQ(Commands().size(), 0x11u);
+    EXPECT_EQ(window->Trans().TransMode, trans::kModeTransfer);
+    EXPECT_FALSE(Group().complete->Visible());
+    EXPECT_FALSE(QFile::exists(File("stop.dat")));
+}
+
+TEST_F(WindowDataTransferTest, EmptyFileSendsNothingAndShowsNothing) {
+    StartCamera();
+    Connect(2);
+    Put(File("empty.dat"), "");
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("empty.dat"));
+    Group().ptocOk->click();
+    EXPECT_FALSE(window->Link().CommandBusy);
+    EXPECT_TRUE(camera->Received().empty());
+    EXPECT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(window->Trans().TransMode, trans::kModeIdle);
+}
+
+}  // namespace
