@@ -40,6 +40,10 @@ void Camera::Receive(const std::uint8_t* bytes, std::size_t n, std::vector<Actio
     receiver_.Feed(bytes, n, events);
     for (const RxEvent& e : events)
         Handle(e, out);
+    if (faults_.hangup_in_block && !hung_up_ && receiver_.BlockPending()) {
+        hung_up_ = true;
+        out.push_back({Action::Kind::kHangUp, {}, {}});
+    }
 }
 
 void Camera::AbandonFrame(std::vector<Action>& out) {

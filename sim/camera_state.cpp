@@ -5,12 +5,14 @@
 
 namespace sim {
 
-CameraState::CameraState() : dsp_eeprom(65536), mpu_eeprom(65536), ram(65536) {
+CameraState::CameraState() : dsp_eeprom(65536), mpu_eeprom(kMpuEepromWords), ram(65536) {
     // Recognisable contents: a dump shows which memory and which address a word came from.
     for (std::size_t a = 0; a < dsp_eeprom.size(); ++a) {
         dsp_eeprom[a] = static_cast<std::uint16_t>(0xC000 + a);
-        mpu_eeprom[a] = static_cast<std::uint16_t>(0x4000 + a);
         ram[a] = static_cast<std::uint8_t>(a ^ (a >> 8));
+    }
+    for (std::size_t a = 0; a < mpu_eeprom.size(); ++a) {
+        mpu_eeprom[a] = static_cast<std::uint16_t>(0x4000 + a);
     }
     for (std::size_t r = 0; r < dsp_registers.size(); ++r) {
         dsp_registers[r] = static_cast<std::uint16_t>(r << 4);

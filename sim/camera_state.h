@@ -52,6 +52,12 @@ struct DefectFunctions {
     bool operator==(const DefectFunctions&) const = default;
 };
 
+// The MPU's EEPROM holds 128 words. A read past 007F finds no cell and answers FFFF, as an
+// erased cell reads; a write there is confirmed and changes nothing, and a block stores only
+// the words that have a cell.
+inline constexpr std::size_t kMpuEepromWords = 128;
+inline constexpr std::uint16_t kNoCell = 0xFFFF;
+
 struct CameraState {
     Menu1Settings menu1;
     Menu1Settings menu1_preset;
@@ -66,7 +72,7 @@ struct CameraState {
 
     std::array<std::uint16_t, 256> dsp_registers{};
     std::vector<std::uint16_t> dsp_eeprom;  // 65536 words, addressed hh ll
-    std::vector<std::uint16_t> mpu_eeprom;  // 65536 words, addressed hh ll
+    std::vector<std::uint16_t> mpu_eeprom;  // 128 words, 0000-007F (kMpuEepromWords)
     std::vector<std::uint8_t> ram;          // 65536 bytes
     std::array<std::uint16_t, 256> area_samples{};
     // X, Y and Peek of the Odd set, then of the Even set, as 31 36 0C reports them.

@@ -11,10 +11,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sim/camera_server.h"
 #include "sim/camsim_options.h"
+#include "sim/eeprom_files.h"
 #include "sim/pty_camera.h"
 #include "sim/tty_setup.h"
 
@@ -69,9 +72,24 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // The EEPROMs as the files given say, before the line is served.
+    sim::CameraState start;
+    for (const auto& [path, eeprom] : {std::pair{&options.load_dsp, &start.dsp_eeprom},
+                                       {&options.load_mpu, &start.mpu_eeprom}}) {
+        if (path->empty())
+            continue;
+        const std::string load_error = sim::LoadEeprom(*path, *eeprom);
+        if (!load_error.empty()) {
+            std::fprintf(stderr, "camsim: %s\n", load_error.c_str());
+            return 1;
+        }
+    }
+
     sim::ServerOptions server_options;
     server_options.id = options.id;
-    server_options.prepare = [&options](sim::Camera& camera) {
+    server_options.prepare = [&options, &start](sim::Camera& camera) {
+        camera.state().dsp_eeprom = start.dsp_eeprom;
+        camera.state().mpu_eeprom = start.mpu_eeprom;
         camera.faults() = options.faults;
         for (const auto& [name, value] : options.settings) {
             sim::SetNamedValue(camera.state(), name, value);
@@ -135,5 +153,21 @@ int main(int argc, char** argv) {
     server->Stop();
     if (options.verbose)
         std::fprintf(stderr, "camsim: stopped\n");
-    return 0;
+
+    const auto eeproms = server->Access([](const sim::Camera& camera) {
+        return std::pair{camera.state().dsp_eeprom, camera.state().mpu_eeprom};
+    });
+    int status = 0;
+    for (const auto& [path, device, eeprom, words] :
+         {std::tuple{&options.save_dsp, std::uint8_t{0x0C}, &eeproms.first, std::size_t{256}},
+          {&options.save_mpu, std::uint8_t{0x40}, &eeproms.second, sim::kMpuEepromWords}}) {
+        if (path->empty())
+            continue;
+        const std::string save_error = sim::SaveEeprom(*path, device, *eeprom, words);
+        if (!save_error.empty()) {
+            std::fprintf(stderr, "camsim: %s\n", save_error.c_str());
+            status = 1;
+        }
+    }
+    return status;
 }

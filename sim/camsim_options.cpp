@@ -201,6 +201,16 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
                 return bad;
             }
             out.faults.pace_baud = static_cast<int>(number);
+        } else if (name == "--hangup-in-block" && !has_value) {
+            out.faults.hangup_in_block = true;
+        } else if (name == "--load-dsp" || name == "--load-mpu" || name == "--save-dsp" ||
+                   name == "--save-mpu") {
+            if (!take_value() || value.empty())
+                return bad;
+            (name == "--load-dsp"   ? out.load_dsp
+             : name == "--load-mpu" ? out.load_mpu
+             : name == "--save-dsp" ? out.save_dsp
+                                    : out.save_mpu) = value;
         } else if (name == "--set") {
             if (!take_value() || !ParseSetting(value, out))
                 return bad;
@@ -227,6 +237,13 @@ std::string CamsimUsage() {
            "  --set NAME=VALUE    start with a setting (decimal or 0x hex); NAME is one of:\n" +
            WrapWords(NamedValueList(), std::string(22, ' ')) +
            "\n"
+           "  --load-dsp FILE     start with the DSP EEPROM loaded from a .dat file (words\n"
+           "                      no line names keep their start values)\n"
+           "  --load-mpu FILE     the same for the MPU EEPROM (128 words, 0000-007F)\n"
+           "  --save-dsp FILE     on exit, write the DSP EEPROM's first 256 words as a .dat\n"
+           "                      file, as the tool's Camera->PC copy does\n"
+           "  --save-mpu FILE     on exit, write the MPU EEPROM's 128 words as a .dat file\n"
+           "                      (a read past 007F answers FFFF)\n"
            "  --verbose           print every chunk received and every frame sent on stderr\n"
            "\n"
            "Faults. COUNT is a number of times or 'all'; without it the fault is committed "
@@ -240,10 +257,12 @@ std::string CamsimUsage() {
            "  --status CODE:PREFIX[:COUNT]\n"
            "                      answer commands whose payload begins with the hex bytes\n"
            "                      PREFIX with status CODE (hex) and leave them undone,\n"
-           "                      e.g. --status E0:2110:all\n"
+           "                      e.g. --status E0:2110:all; E0:310C0010 refuses the read\n"
+           "                      of DSP EEPROM address 0010 in the middle of a copy\n"
            "  --delay MS[:COUNT]  wait MS milliseconds between ACK and reply frame (default\n"
            "                      every command)\n"
            "  --hangup-after N    answer N frames, then close the line at the next one\n"
+           "  --hangup-in-block   close the line as soon as a block frame begins to arrive\n"
            "  --pace BAUD         send bytes at the pace of BAUD bit/s, 10 bits a byte\n"
            "  --silent            answer nothing at all (a dead camera)\n"
            "\n"

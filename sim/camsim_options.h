@@ -17,6 +17,8 @@ struct CamsimOptions {
     std::string id = kDefaultId;
     Faults faults;
     std::vector<std::pair<std::string, unsigned>> settings;  // --set NAME=VALUE, in order
+    // .dat files: an EEPROM loaded from one at start, written to one on exit.
+    std::string load_dsp, load_mpu, save_dsp, save_mpu;
     bool verbose = false;
     bool help = false;
 };

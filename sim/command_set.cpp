@@ -123,9 +123,11 @@ bool Read(const Payload& c, CameraState& s, Payload& r) {
                 return false;
             r[3] = s.ext_sync_no_use;
             return true;
-        case 0x40:
-            PutWord(r, 4, s.mpu_eeprom[Word(c, 2)]);
+        case 0x40: {
+            const std::uint16_t at = Word(c, 2);
+            PutWord(r, 4, at < s.mpu_eeprom.size() ? s.mpu_eeprom[at] : kNoCell);
             return true;
+        }
         default:
             return false;
     }
@@ -299,7 +301,8 @@ bool Write(const Payload& c, CameraState& s) {
             s.ext_sync_no_use = c[3];
             return true;
         case 0x40:
-            s.mpu_eeprom[Word(c, 2)] = Word(c, 4);
+            if (Word(c, 2) < s.mpu_eeprom.size())
+                s.mpu_eeprom[Word(c, 2)] = Word(c, 4);
             return true;
         default:
             return false;
@@ -326,7 +329,7 @@ Payload Refusal(const Payload& command, std::uint8_t status) {
 Payload StoreBlock(const Block& block, CameraState& state) {
     std::vector<std::uint16_t>& eeprom =
         block.start == camlink::SOH ? state.dsp_eeprom : state.mpu_eeprom;
-    for (std::size_t a = 0; 2 * a + 1 < block.image.size(); ++a) {
+    for (std::size_t a = 0; 2 * a + 1 < block.image.size() && a < eeprom.size(); ++a) {
         eeprom[a] = static_cast<std::uint16_t>(block.image[2 * a] | (block.image[2 * a + 1] << 8));
     }
     Payload reply{};

@@ -37,9 +37,10 @@ struct Faults {
     std::vector<StatusFault> status;
     std::chrono::milliseconds delay{0};  // pause between the ACK and the reply frame
     int delay_times = kEvery;
-    int hangup_after = -1;  // frames answered before the camera closes the line; -1 never
-    int pace_baud = 0;      // line rate the bytes leave at (10 bits a byte); 0 at once
-    bool silent = false;    // a dead camera: it answers nothing at all
+    int hangup_after = -1;         // frames answered before the camera closes the line; -1 never
+    bool hangup_in_block = false;  // close the line once a block frame has begun to arrive
+    int pace_baud = 0;             // line rate the bytes leave at (10 bits a byte); 0 at once
+    bool silent = false;           // a dead camera: it answers nothing at all
 };
 
 }  // namespace sim

@@ -45,6 +45,10 @@ class FrameReceiver {
 
     // True while a frame has begun and waits for more bytes.
     bool Pending() const { return !buffer_.empty(); }
+    // True while a block frame has begun and waits for more bytes.
+    bool BlockPending() const {
+        return buffer_.size() >= 2 && BlockImageSize(buffer_[0], buffer_[1]) > 0;
+    }
 
     // The line has been quiet in the middle of a frame: the start byte was no frame's start
     // after all. The bytes after it are looked at again as bytes between frames.

@@ -1,8 +1,10 @@
 // End to end: the programs against a camsim process on a pseudo-terminal, as a user runs them.
 // What crossed the line is read back from camsim's --verbose log.
+#include <QFile>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +14,7 @@
 
 #include "pages/adjust.h"
 #include "pages/ccd_defect.h"
+#include "pages/data_write.h"
 #include "pages/menu1.h"
 #include "tests/app/window_fixture.h"
 #include "transactions/sequencer.h"
@@ -266,6 +269,50 @@ TEST(EndToEnd, DefectSessionReadsMovesTheCursorAndSavesIt) {
     };
     EXPECT_EQ(camsim.Commands(), expected);
     EXPECT_TRUE(op.Fixture().dialogs.Calls().isEmpty());
+}
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The factory's daily work: an image copied from one camera into a file, and from the file
+// into the next camera, whose EEPROM then holds what the first one held.
+TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
+    QTemporaryDir dir;
+    QByteArray source;
+    for (int a = 0; a < 256; ++a) {
+        source += QString::asprintf("210C%04X%04X000000000000000000\r\n", a,
+                                    (a * 0x3D1B + 0x0F00) & 0xFFFF)
+                      .toLatin1();
+    }
+    {
+        QFile f(dir.filePath("source.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+    }
+    // One copy by an operator on the Data Write page, every file dialog answered copy.dat.
+    const auto copy = [&](const CamsimProcess& camera, ui::Button* pages::DataWritePage::*button) {
+        Operator op(camera, 1);
+        op.Fixture().dialogs.SetDefaultFileName(dir.filePath("copy.dat"));
+        ASSERT_TRUE(op.WaitConnected());
+        pages::DataWritePage& page = op.Window().DataWrite();
+        op.Click(page.*button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return op.Idle() && page.complete2->Visible(); }, 20000));
+    };
+
+    CamsimProcess first({"--load-dsp", dir.filePath("source.dat")});
+    ASSERT_FALSE(first.Path().isEmpty());
+    copy(first, &pages::DataWritePage::CtopOK2);
+    EXPECT_EQ(Contents(dir.filePath("copy.dat")), source);
+
+    CamsimProcess next({"--save-dsp", dir.filePath("next.dat")});
+    ASSERT_FALSE(next.Path().isEmpty());
+    copy(next, &pages::DataWritePage::ptocOk2);
+    next.Process().closeWriteChannel();
+    ASSERT_TRUE(next.Process().waitForFinished(5000));
+    EXPECT_EQ(next.Process().exitCode(), 0);
+    EXPECT_EQ(Contents(dir.filePath("next.dat")), source);
 }
 
 }  // namespace

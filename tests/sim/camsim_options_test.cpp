@@ -70,6 +70,16 @@ TEST(CamsimOptions, StatusAndDelay) {
     EXPECT_EQ(Parse({"--pty", "--delay", "40"}).faults.delay_times, sim::kEvery);
 }
 
+TEST(CamsimOptions, EepromFilesAndTheBlockHangUp) {
+    const CamsimOptions o = Parse({"--pty", "--load-dsp", "a.dat", "--load-mpu=b.dat", "--save-dsp",
+                                   "c.dat", "--save-mpu", "d.dat", "--hangup-in-block"});
+    EXPECT_EQ(o.load_dsp, "a.dat");
+    EXPECT_EQ(o.load_mpu, "b.dat");
+    EXPECT_EQ(o.save_dsp, "c.dat");
+    EXPECT_EQ(o.save_mpu, "d.dat");
+    EXPECT_TRUE(o.faults.hangup_in_block);
+}
+
 TEST(CamsimOptions, RefusesWhatItCannotApply) {
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -86,6 +96,9 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--delay", "-5"},
         {"--pty", "--pace", "0"},
         {"--pty", "--hangup-after"},
+        {"--pty", "--load-dsp"},
+        {"--pty", "--save-mpu="},
+        {"--pty", "--hangup-in-block=1"},
         {"--pty", "--set", "brightness"},
         {"--pty", "--set", "colour=3"},
         {"--pty", "--set", "zoom-level=16"},

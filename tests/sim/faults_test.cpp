@@ -166,6 +166,15 @@ TEST_F(Faults, HangUpAfterAnsweringSomeFrames) {
     EXPECT_EQ(camera.Commands().size(), 2u);
 }
 
+TEST_F(Faults, HangUpInTheMiddleOfABlock) {
+    Set([](sim::Faults& f) { f.hangup_in_block = true; });
+    ASSERT_TRUE(tool.Transact(read_cmd));  // commands are answered as ever
+    const Bytes block = {camlink::SOH, 0x72, 0x00, 0x00, 0x00};
+    tool.Write(block);
+    EXPECT_TRUE(tool.WaitForHangUp());
+    EXPECT_TRUE(camera.Blocks().empty());
+}
+
 TEST_F(Faults, SilentCameraAnswersNothingButStillListens) {
     Set([](sim::Faults& f) { f.silent = true; });
     Bytes traffic = {camlink::ENQ};

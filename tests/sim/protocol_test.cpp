@@ -136,7 +136,9 @@ TEST_F(CameraLink, BlockFramesLoadTheEepromImage) {
         std::uint8_t start, code;
         std::size_t size;
     };
-    for (const Case& k : {Case{camlink::SOH, 0x71, 256}, Case{camlink::DC1, 0x83, 1024}}) {
+    // The MPU EEPROM's 128 words take the first 256 bytes of a larger block.
+    for (const Case& k : {Case{camlink::SOH, 0x71, 256}, Case{camlink::SOH, 0x73, 1024},
+                          Case{camlink::DC1, 0x83, 1024}}) {
         SCOPED_TRACE(k.code);
         Bytes image(k.size);
         for (std::size_t i = 0; i < image.size(); ++i)
@@ -154,13 +156,15 @@ TEST_F(CameraLink, BlockFramesLoadTheEepromImage) {
         tool.Write({ACK});
 
         const bool dsp = k.start == camlink::SOH;
+        const std::size_t stored = dsp ? k.size : 2 * sim::kMpuEepromWords;
         const auto words = camera.Access([&](sim::Camera& c) {
             const auto& e = dsp ? c.state().dsp_eeprom : c.state().mpu_eeprom;
-            return std::vector<std::uint16_t>{e[0x12], e[k.size / 2 - 1], e[k.size / 2]};
+            return std::vector<std::uint16_t>{e[0x12], e[stored / 2 - 1],
+                                              dsp ? e[stored / 2] : std::uint16_t(e.size())};
         });
         EXPECT_EQ(words[0], 0xABCD);
-        EXPECT_EQ(words[1], image[k.size - 2] | image[k.size - 1] << 8);
-        EXPECT_EQ(words[2], (dsp ? 0xC000 : 0x4000) + k.size / 2) << "beyond the block";
+        EXPECT_EQ(words[1], image[stored - 2] | image[stored - 1] << 8);
+        EXPECT_EQ(words[2], dsp ? 0xC000 + stored / 2 : sim::kMpuEepromWords) << "beyond";
         ASSERT_FALSE(camera.Blocks().empty());
         EXPECT_EQ(camera.Blocks().back().image, image);
     }
