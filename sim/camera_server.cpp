@@ -153,6 +153,7 @@ void CameraServer::Run() {
                 (fds[0].revents & POLLIN) ? read(line_fd_, buffer.data(), buffer.size()) : 0;
             if (n > 0) {
                 Log("tool  >", buffer.data(), static_cast<std::size_t>(n));
+                ArrivedPaced(static_cast<std::size_t>(n));
                 std::lock_guard<std::mutex> lock(mutex_);
                 AppendKeepingNewest(received_, buffer.begin(), buffer.begin() + n,
                                     options_.recorded_bytes);
@@ -188,12 +189,28 @@ void CameraServer::Run() {
         options_.on_end();
 }
 
+void CameraServer::ArrivedPaced(std::size_t n) {
+    int pace_baud;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pace_baud = camera_.faults().pace_baud;
+    }
+    if (pace_baud <= 0)
+        return;
+    // A pseudo-terminal hands over the tool's bytes at once; on a paced line they arrive one
+    // byte time after another, and the camera cannot answer what it has not yet received.
+    const std::chrono::nanoseconds byte_time{10'000'000'000LL / pace_baud};
+    received_at_ = std::max(Clock::now(), received_at_) + byte_time * static_cast<long>(n);
+}
+
 bool CameraServer::Perform(const std::vector<Action>& actions) {
     int pace_baud;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pace_baud = camera_.faults().pace_baud;
     }
+    if (pace_baud > 0 && !actions.empty() && Sleep(received_at_ - Clock::now()))
+        return false;
     for (const Action& a : actions) {
         switch (a.kind) {
             case Action::Kind::kSend:
@@ -217,11 +234,13 @@ bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) 
     // 10 bits a byte: start bit, 8 data bits, stop bit. A paced byte reaches the other end
     // when its stop bit has gone, and the next one cannot start before that.
     const std::chrono::nanoseconds byte_time{pace_baud > 0 ? 10'000'000'000LL / pace_baud : 0};
+    // The bytes of one write follow each other without a gap, however late a wake-up was.
+    line_free_at_ = std::max(Clock::now(), line_free_at_);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t chunk = pace_baud > 0 ? 1 : bytes.size() - done;
         if (pace_baud > 0) {
-            const auto arrival = std::max(Clock::now(), line_free_at_) + byte_time;
+            const auto arrival = line_free_at_ + byte_time;
             if (Sleep(arrival - Clock::now()))
                 return false;
             line_free_at_ = arrival;

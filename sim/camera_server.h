@@ -80,6 +80,9 @@ class CameraServer {
     // Carries out the camera's answers; false when serving is to end.
     bool Perform(const std::vector<Action>& actions);
     bool Write(const std::vector<std::uint8_t>& bytes, int pace_baud);
+    // n bytes from the tool have been read: on a paced line they are received only once
+    // their byte times have passed.
+    void ArrivedPaced(std::size_t n);
     // Waits for the wake-up pipe; true when it fired (stop or hang-up requested).
     bool Sleep(std::chrono::nanoseconds d) const;
     void Changed();
@@ -100,6 +103,7 @@ class CameraServer {
     std::vector<std::uint8_t> sent_;
 
     std::chrono::steady_clock::time_point line_free_at_;  // end of the last paced byte
+    std::chrono::steady_clock::time_point received_at_;   // the tool's last byte, paced
     std::atomic<bool> stop_{false};
     std::atomic<bool> hangup_requested_{false};
     std::atomic<bool> serving_{true};

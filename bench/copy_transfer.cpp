@@ -1,0 +1,162 @@
+// The copies between camera and .dat file, timed through the real window against the virtual
+// camera. With the camera running its line at 9600 8N1 (both directions paced), each copy's
+// time is divided by the wire time of the bytes that crossed the line, 1.0417 ms a byte: 1.0
+// would be a tool that costs nothing. The unpaced Camera->PC copy is set beside a minimal
+// client doing the same 256 reads, to show what the page, sequencer and link layer add.
+//
+//   copy_transfer [--rounds N]   (N rounds of the unpaced comparison, best taken; default 5)
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/tvamof.h"
+#include "bench/minimal_client.h"
+#include "datfile/dat_format.h"
+#include "pages/data_copy_group.h"
+#include "pages/data_write.h"
+#include "sim/pty_camera.h"
+#include "ui/scripted_dialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kByteSeconds = 10 / 9600.0;
+
+// Spins the event loop until pred holds; false after timeout_ms.
+bool WaitFor(const std::function<bool()>& pred, int timeout_ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pred())
+            loop.quit();
+    });
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!pred())
+        loop.exec();
+    return pred();
+}
+
+struct Copy {
+    double seconds = 0;
+    std::size_t bytes = 0;  // both directions
+    double Ratio() const { return seconds / (static_cast<double>(bytes) * kByteSeconds); }
+};
+
+// One copy through a fresh window on a fresh camera: act starts it, done says it is over.
+Copy RunCopy(int pace_baud, int mode, const std::string& file,
+             const std::function<void(app::Tvamof&)>& act,
+             const std::function<bool(app::Tvamof&, sim::PtyCamera&)>& done) {
+    sim::ServerOptions options;
+    options.prepare = [pace_baud](sim::Camera& c) { c.faults().pace_baud = pace_baud; };
+    sim::PtyCamera camera(options);
+    setenv("CAMADJ_COM1", camera.SlavePath().c_str(), 1);
+    setenv("CAMADJ_COM2", "/nonexistent/com2", 1);
+    ui::ScriptedDialogs dialogs;
+    dialogs.SetDefaultFileName(QString::fromStdString(file));
+    app::Tvamof w(mode, dialogs);
+    w.show();
+    auto idle = [&] {
+        return w.Link().LinkState == 1 && !w.Link().CommandBusy && w.Trans().TransMode == 1;
+    };
+    if (!WaitFor(idle, 10000))
+        throw std::runtime_error("the window did not connect");
+    camera.ClearRecords();
+    const auto start = Clock::now();
+    act(w);
+    if (!WaitFor([&] { return idle() && done(w, camera); }, 60000))
+        throw std::runtime_error("the copy did not end");
+    Copy c;
+    c.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    c.bytes = camera.Received().size() + camera.Sent().size();
+    w.close();
+    return c;
+}
+
+Copy CameraToPc(int pace_baud, const std::string& file) {
+    return RunCopy(
+        pace_baud, 1, file, [](app::Tvamof& w) { w.DataWrite().CtopOK2->click(); },
+        [](app::Tvamof& w, sim::PtyCamera&) { return w.DataWrite().complete2->Visible(); });
+}
+
+double MinimalReads() {
+    sim::PtyCamera camera;
+    bench::MinimalClient client(camera.SlavePath());
+    client.Connect();
+    const auto start = Clock::now();
+    for (int a = 0; a < 256; ++a) {
+        camlink::CommandFrame frame{};
+        camlink::Payload(frame, 0) = 0x31;
+        camlink::Payload(frame, 1) = 0x0C;
+        camlink::Payload(frame, 3) = static_cast<std::uint8_t>(a);
+        camlink::FinishCommandFrame(frame, 4);
+        client.Exchange(frame);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string out = dir.filePath("out.dat").toStdString();
+    const std::string image = dir.filePath("image.dat").toStdString();
+    std::ofstream(image, std::ios::binary)
+        << datfile::DatText(0x0C, std::vector<std::uint16_t>(256, 0x5AA5));
+
+    try {
+        const Copy ctop = CameraToPc(9600, out);
+        const Copy ptoc = RunCopy(
+            9600, 2, image, [](app::Tvamof& w) { w.DataCopy().ptocOk->click(); },
+            [](app::Tvamof& w, sim::PtyCamera&) { return w.DataCopy().complete->Visible(); });
+        const Copy block = RunCopy(
+            9600, 1, image, [](app::Tvamof& w) { w.DataWrite().ptocOk2->click(); },
+            [](app::Tvamof&, sim::PtyCamera& c) {
+                return c.Access([](const sim::Camera& cam) { return cam.state().resets; }) == 1;
+            });
+
+        double tool = 1e9;
+        double minimal = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            minimal = std::min(minimal, MinimalReads());
+            tool = std::min(tool, CameraToPc(0, out).seconds);
+        }
+
+        std::printf("Copies at 9600 8N1, time / wire time of the bytes exchanged:\n");
+        std::printf("  Camera->PC, 256 words:      %7.3f s for %5zu bytes\n", ctop.seconds,
+                    ctop.bytes);
+        std::printf("  PC->Camera, 256 lines:      %7.3f s for %5zu bytes\n", ptoc.seconds,
+                    ptoc.bytes);
+        std::printf("  block copy, Type FF:        %7.3f s for %5zu bytes\n", block.seconds,
+                    block.bytes);
+        std::printf("Unpaced Camera->PC, best of %d: tool %.4f s, minimal client %.4f s\n", rounds,
+                    tool, minimal);
+        std::printf("copy_ctop_ratio %.4f\n", ctop.Ratio());
+        std::printf("copy_ptoc_ratio %.4f\n", ptoc.Ratio());
+        std::printf("copy_block_ratio %.4f\n", block.Ratio());
+        std::printf("copy_unpaced_ratio %.4f\n", tool / minimal);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy_transfer: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
