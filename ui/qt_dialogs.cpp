@@ -58,7 +58,8 @@ QString QtDialogs::SaveFile(const QString& filter, const QString& file_name) {
 
 QString QtDialogs::RunFileDialog(bool save, const QString& filter, const QString& file_name) {
     QFileDialog dialog(parent_);
-    SetName(&dialog, save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    // The copies share one dialog of each kind, OpenDialog1 and SaveDialog1.
+    SetName(&dialog, save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The program asks its own overwrite question after the dialog; one question is enough.

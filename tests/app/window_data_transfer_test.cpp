@@ -1,8 +1,12 @@
 // The copies between camera and .dat file in the real window against the virtual camera: the
 // Data Write page's panels and the Debug page's copy group, byte for byte on the line and in
 // the files, with the operator's dialogs answered by script.
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +224,35 @@ TEST_F(WindowDataTransferTest, AFailedWriteIsShownAndEndsTheCopy) {
     })) << Diagnosis();
     EXPECT_FALSE(Page().complete2->Visible());
     EXPECT_EQ(window->Trans().TransMode, trans::kModeIdle);
+}
+
+TEST_F(WindowDataTransferTest, AWriteCutShortLeavesTheEarlierFileIntact) {
+    StartCamera();
+    Connect(1);
+    const std::string earlier(8192, 'E');
+    Put(File("keep.dat"), earlier);
+    dialogs.QueueFileName(File("keep.dat"));
+    dialogs.QueueConfirm(true);
+
+    // A file size limit below the file's size: the write fails part way.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Page().CtopOK2->click();
+    const bool reported = WaitIdleWith([&] { return CountBoxes("File write Error occured") == 1; });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    ASSERT_TRUE(reported) << Diagnosis();
+    EXPECT_EQ(Contents(File("keep.dat")), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(Page().complete2->Visible());
 }
 
 TEST_F(WindowDataTransferTest, DebugGroupCopiesTheDspEepromOutAndLineByLineBack) {
