@@ -5,9 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include "pages/data_copy_group.h"
 #include "pages/data_write.h"
 #include "tests/app/camera_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "transactions/sequencer.h"
 #include "ui/check_box.h"
 #include "ui/label.h"
@@ -234,20 +232,12 @@ TEST_F(WindowDataTransferTest, AWriteCutShortLeavesTheEarlierFileIntact) {
     dialogs.QueueFileName(File("keep.dat"));
     dialogs.QueueConfirm(true);
 
-    // A file size limit below the file's size: the write fails part way.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    Page().CtopOK2->click();
-    const bool reported = WaitIdleWith([&] { return CountBoxes("File write Error occured") == 1; });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool reported = false;
+    {
+        const testsupport::FileSizeLimit limit(4096);  // the write fails part way
+        Page().CtopOK2->click();
+        reported = WaitIdleWith([&] { return CountBoxes("File write Error occured") == 1; });
+    }
 
     ASSERT_TRUE(reported) << Diagnosis();
     EXPECT_EQ(Contents(File("keep.dat")), earlier);

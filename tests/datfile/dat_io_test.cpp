@@ -2,8 +2,6 @@
 #include "datfile/dat_io.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "tests/support/file_size_limit.h"
 
 namespace datfile {
 namespace {
@@ -100,19 +100,11 @@ TEST_F(DatIo, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
     const std::string earlier(8192, 'E');
     Put(Path("keep.dat"), earlier);
 
-    // A file size limit below the new content: the write fails part way.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = WriteFileReplacing(Path("keep.dat"), std::string(8192, 'N'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool written = true;
+    {
+        const testsupport::FileSizeLimit limit(4096);  // the write fails part way
+        written = WriteFileReplacing(Path("keep.dat"), std::string(8192, 'N'));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Contents(Path("keep.dat")), earlier);
