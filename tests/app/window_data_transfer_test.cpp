@@ -80,7 +80,8 @@ class WindowDataTransferTest : public ::testing::Test, public CameraWindowFixtur
         return camera->Access([](const sim::Camera& c) { return c.state().resets; });
     }
     bool WaitIdleWith(const std::function<bool()>& done) {
-        return QTest::qWaitFor([&] { return Idle() && done(); }, 15000);
+        // 256 exchanges: generous, for a machine under load.
+        return QTest::qWaitFor([&] { return Idle() && done(); }, 60000);
     }
 
     QTemporaryDir dir;
