@@ -1,8 +1,10 @@
 // The copies between camera and .dat file, timed through the real window against the virtual
 // camera. With the camera running its line at 9600 8N1 (both directions paced), each copy's
 // time is divided by the wire time of the bytes that crossed the line, 1.0417 ms a byte: 1.0
-// would be a tool that costs nothing. The unpaced Camera->PC copy is set beside a minimal
-// client doing the same 256 reads, to show what the page, sequencer and link layer add.
+// would be a tool that costs nothing. A minimal client doing the same 256 reads on the same
+// paced line shows what the pacing itself costs on this machine (its wake-ups are late under
+// load), so the tool's own share can be told apart; unpaced, the same comparison shows what
+// the page, sequencer, link layer and window add per exchange.
 //
 //   copy_transfer [--rounds N]   (N rounds of the unpaced comparison, best taken; default 5)
 #include <QApplication>
@@ -90,8 +92,10 @@ Copy CameraToPc(int pace_baud, const std::string& file) {
         [](app::Tvamof& w, sim::PtyCamera&) { return w.DataWrite().complete2->Visible(); });
 }
 
-double MinimalReads() {
-    sim::PtyCamera camera;
+double MinimalReads(int pace_baud) {
+    sim::ServerOptions options;
+    options.prepare = [pace_baud](sim::Camera& c) { c.faults().pace_baud = pace_baud; };
+    sim::PtyCamera camera(options);
     bench::MinimalClient client(camera.SlavePath());
     client.Connect();
     const auto start = Clock::now();
@@ -134,10 +138,12 @@ int main(int argc, char** argv) {
                 return c.Access([](const sim::Camera& cam) { return cam.state().resets; }) == 1;
             });
 
+        const double minimal_paced = MinimalReads(9600);
+
         double tool = 1e9;
         double minimal = 1e9;
         for (int r = 0; r < rounds; ++r) {
-            minimal = std::min(minimal, MinimalReads());
+            minimal = std::min(minimal, MinimalReads(0));
             tool = std::min(tool, CameraToPc(0, out).seconds);
         }
 
@@ -148,11 +154,14 @@ int main(int argc, char** argv) {
                     ptoc.bytes);
         std::printf("  block copy, Type FF:        %7.3f s for %5zu bytes\n", block.seconds,
                     block.bytes);
+        std::printf("  minimal client, 256 reads:  %7.3f s for %5d bytes\n", minimal_paced, 10240);
         std::printf("Unpaced Camera->PC, best of %d: tool %.4f s, minimal client %.4f s\n", rounds,
                     tool, minimal);
         std::printf("copy_ctop_ratio %.4f\n", ctop.Ratio());
         std::printf("copy_ptoc_ratio %.4f\n", ptoc.Ratio());
         std::printf("copy_block_ratio %.4f\n", block.Ratio());
+        std::printf("copy_minimal_paced_ratio %.4f\n", minimal_paced / (10240 * kByteSeconds));
+        std::printf("copy_ctop_vs_minimal %.4f\n", ctop.seconds / minimal_paced);
         std::printf("copy_unpaced_ratio %.4f\n", tool / minimal);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "copy_transfer: %s\n", e.what());
