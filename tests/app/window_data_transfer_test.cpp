@@ -170,6 +170,25 @@ TEST_F(WindowDataTransferTest, PcToCameraSendsOneBlockThenResetsAndRepeatsWithSa
     EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(words.begin(), words.begin() + 256));
 }
 
+TEST_F(WindowDataTransferTest, AnUnansweredBlockIsNeverWrittenAgain) {
+    StartCamera();
+    Connect(1);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, Pattern(1)));
+    window->CameraResetClick();  // the last command frame written, which a resend would repeat
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Resets() == 1; }, 5000));
+    camera->ClearRecords();
+    Camera([](sim::Camera& c) { c.faults().no_reply = 1; });  // ACK, then silence
+    dialogs.QueueFileName(File("image.dat"));
+
+    Page().ptocOk2->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 10000))
+        << Diagnosis();
+    EXPECT_EQ(camera->Blocks().size(), 1u);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_FALSE(Page().complete2->Visible());
+}
+
 TEST_F(WindowDataTransferTest, SameFileNameBeforeAnyFileWasChosenCannotOpenTheStartName) {
     StartCamera();
     Connect(1);
