@@ -23,9 +23,9 @@ struct BlockType {
 };
 
 BlockType TypeOf(int item_index) {
-    static constexpr BlockType kTypes[] = {
+    static constexpr BlockType kBlockTypes[] = {
         {256, 1, 192, 320}, {512, 2, 768, 1280}, {1024, 3, 768, 1280}};
-    return kTypes[std::clamp(item_index, 0, 2)];
+    return kBlockTypes[std::clamp(item_index, 0, 2)];
 }
 
 // The frame of Type "1FF" leaves in two writes, these leading bytes first.
@@ -43,28 +43,28 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
     BuildMpuPanel(Panel3);
     BuildFunctionCheck(Panel3);
 
-    dsp_ = {Label35,
-            ProgressBar3,
-            Copyfname2,
-            complete2,
-            Same,
-            trans::kGroupDspEeprom,
-            kKindFromCameraDsp,
-            kKindToCameraDsp,
-            camlink::SOH,
-            0x70,
-            CopyEngine::kWordsRead};
-    mpu_ = {mep_label35,
-            mep_ProgressBar,
-            mep_copyfname,
-            mep_complete,
-            mep_same,
-            trans::kGroupMpuEeprom,
-            kKindFromCameraMpu,
-            kKindToCameraMpu,
-            camlink::DC1,
-            0x80,
-            CopyEngine::kWordsRead / 2};
+    dsp_ = {.direction = Label35,
+            .progress = ProgressBar3,
+            .file_name = Copyfname2,
+            .complete = complete2,
+            .same = Same,
+            .device = trans::kGroupDspEeprom,
+            .from_camera_kind = kKindFromCameraDsp,
+            .to_camera_kind = kKindToCameraDsp,
+            .block_start = camlink::SOH,
+            .block_code_base = 0x70,
+            .words_in_file = CopyEngine::kWordsRead};
+    mpu_ = {.direction = mep_label35,
+            .progress = mep_ProgressBar,
+            .file_name = mep_copyfname,
+            .complete = mep_complete,
+            .same = mep_same,
+            .device = trans::kGroupMpuEeprom,
+            .from_camera_kind = kKindFromCameraMpu,
+            .to_camera_kind = kKindToCameraMpu,
+            .block_start = camlink::DC1,
+            .block_code_base = 0x80,
+            .words_in_file = CopyEngine::kWordsRead / 2};
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
                     {ProgressBar3, Copyfname2, complete2});
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
