@@ -272,7 +272,8 @@ void LinkSupervisor::ReplyTimerTimer() {
     if (--d_.ReplyTicks != -1) return;
     if (--d_.RetriesLeft <= 0) {
         ui_.Diagnostic("giving up: the camera on " + serial::TComm::PortLabel(comm_.Port()) +
-                       " stopped answering (a command sent twice got no reply)");
+                       (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
+                                         : " stopped answering (a command sent twice got no reply)"));
         GiveUp();
         return;
     }
