@@ -94,10 +94,13 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
     const std::string text =
         datfile::DatText(mpu ? trans::kGroupMpuEeprom : trans::kGroupDspEeprom,
                          std::span(ReadBackTable.data(), mpu ? kMpuLines : kWordsRead));
-    const bool written = view != nullptr && view->file_name != nullptr &&
-                         datfile::WriteFileReplacing(LocalPath(view->file_name->Caption()), text);
+    std::string why = "no file name for the copy";
+    const bool written =
+        view != nullptr && view->file_name != nullptr &&
+        datfile::WriteFileReplacing(LocalPath(view->file_name->Caption()), text, &why);
     host_.Trans().TransMode = trans::kModeIdle;
     if (!written) {
+        copy_host_.Diagnostic("Camera->PC: " + why);
         host_.ShowMessage(kWriteError, kFileErrorTitle);
         return;
     }
@@ -130,9 +133,11 @@ QString CopyEngine::RunOpenDialog1() {
 }
 
 bool CopyEngine::OpenInput(const QString& path) {
-    if (datfile::OpenDatInput(LocalPath(path), input_)) {
+    std::string why;
+    if (datfile::OpenDatInput(LocalPath(path), input_, &why)) {
         return true;
     }
+    copy_host_.Diagnostic("PC->Camera: " + why);
     host_.ShowMessage(kReadError, kFileErrorTitle);
     return false;
 }

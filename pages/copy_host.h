@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pages {
@@ -21,6 +22,9 @@ class CopyHost {
     // one write and the rest in a second.
     virtual bool BeginBlock() = 0;
     virtual void WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write) = 0;
+    // One line in English for the technician's terminal: why a file could not be read or
+    // written. Nothing by default.
+    virtual void Diagnostic(const std::string& /*line*/) {}
 };
 
 }  // namespace pages

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "tests/support/file_size_limit.h"
 
@@ -55,18 +57,26 @@ TEST_F(DatIo, ReadsARegularFileWhole) {
     EXPECT_EQ(in.DatBytesRead, 0u);
 }
 
-TEST_F(DatIo, RefusesWhatIsNoDataFile) {
+TEST_F(DatIo, RefusesWhatIsNoDataFileAndSaysWhy) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     Put(Path("huge.dat"), std::string(kMaxInputSize + 1, '0'));
     fs::create_directory(Path("folder"));
-    for (const char* name : {"missing.dat", "pipe", "huge.dat", "folder", "*.dat"}) {
-        SCOPED_TRACE(name);
+    const std::pair<std::string, std::string> cases[] = {
+        {Path("missing.dat"), "cannot open " + Path("missing.dat") + ": No such file"},
+        {Path("pipe"), Path("pipe") + " is not a regular file"},
+        {Path("huge.dat"), Path("huge.dat") + " is too large for a data file"},
+        {Path("folder"), Path("folder") + " is not a regular file"},
+        {"*.dat", "cannot open *.dat: No such file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
         DatInput in;
-        EXPECT_FALSE(OpenDatInput(Path(name), in));
+        std::string why;
+        EXPECT_FALSE(OpenDatInput(path, in, &why));
         EXPECT_FALSE(in.open);
+        EXPECT_EQ(why.substr(0, reason.size()), reason);
     }
-    DatInput in;
-    EXPECT_FALSE(OpenDatInput("/dev/zero", in));
 }
 
 TEST_F(DatIo, ReplacesAFileAndKeepsItsPermissions) {
@@ -101,10 +111,13 @@ TEST_F(DatIo, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
     Put(Path("keep.dat"), earlier);
 
     bool written = true;
+    std::string why;
     {
         const testsupport::FileSizeLimit limit(4096);  // the write fails part way
-        written = WriteFileReplacing(Path("keep.dat"), std::string(8192, 'N'));
+        written = WriteFileReplacing(Path("keep.dat"), std::string(8192, 'N'), &why);
     }
+    EXPECT_EQ(why,
+              "cannot write " + Path("keep.dat") + " (the earlier file is kept): File too large");
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Contents(Path("keep.dat")), earlier);
