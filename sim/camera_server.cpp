@@ -18,6 +18,9 @@ namespace sim {
 
 namespace {
 
+// A paced line quiet for longer than this is idle: its next byte starts from now.
+constexpr std::chrono::milliseconds kIdleLine{20};
+
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLineDownRetry{50};
 
@@ -209,8 +212,12 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
         std::lock_guard<std::mutex> lock(mutex_);
         pace_baud = camera_.faults().pace_baud;
     }
-    if (pace_baud > 0 && !actions.empty() && Sleep(received_at_ - Clock::now()))
-        return false;
+    if (pace_baud > 0 && !actions.empty()) {
+        if (Sleep(received_at_ - Clock::now()))
+            return false;
+        // The answer begins when the frame has arrived, however late this thread woke up.
+        line_free_at_ = std::max(line_free_at_, received_at_);
+    }
     for (const Action& a : actions) {
         switch (a.kind) {
             case Action::Kind::kSend:
@@ -221,6 +228,7 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
             case Action::Kind::kWait:
                 if (Sleep(a.wait))
                     return false;
+                line_free_at_ = std::max(line_free_at_, Clock::now());
                 break;
             case Action::Kind::kHangUp:
                 hangup_requested_ = true;
@@ -234,8 +242,11 @@ bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) 
     // 10 bits a byte: start bit, 8 data bits, stop bit. A paced byte reaches the other end
     // when its stop bit has gone, and the next one cannot start before that.
     const std::chrono::nanoseconds byte_time{pace_baud > 0 ? 10'000'000'000LL / pace_baud : 0};
-    // The bytes of one write follow each other without a gap, however late a wake-up was.
-    line_free_at_ = std::max(Clock::now(), line_free_at_);
+    // Paced bytes follow each other, and what went before, without a gap however late a
+    // wake-up was; only a line that has been idle starts afresh.
+    const auto now = Clock::now();
+    if (now - line_free_at_ > kIdleLine)
+        line_free_at_ = now;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t chunk = pace_baud > 0 ? 1 : bytes.size() - done;
