@@ -7,7 +7,12 @@ Button::Button(QWidget* parent, const QString& name, const QRect& geometry, cons
     : Control(parent, name, geometry) {
     setText(caption);
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { RunHandler(OnClick); });
+    connect(this, &QPushButton::clicked, this, [this] {
+        // Only an accessibility press reaches a button the operator cannot see.
+        if (OperatorCanReach(this)) {
+            RunHandler(OnClick);
+        }
+    });
 }
 
 }  // namespace ui

@@ -9,9 +9,16 @@ CheckBox::CheckBox(QWidget* parent, const QString& name, const QRect& geometry,
     setText(caption);
     setChecked(checked);
     connect(this, &QCheckBox::toggled, this, [this] {
-        if (!code_change_) {
-            RunHandler(OnClick);
+        if (code_change_) {
+            return;
         }
+        // Only an accessibility action toggles a box the operator cannot see: it is turned back.
+        if (!OperatorCanReach(this)) {
+            CodeChange guard(code_change_);
+            setChecked(!isChecked());
+            return;
+        }
+        RunHandler(OnClick);
     });
 }
 

@@ -25,6 +25,13 @@ class CodeChange {
     bool saved_;
 };
 
+// Whether the operator can act on a widget at all: enabled (itself and its page), and shown
+// where he looks (not hidden itself, nor inside a hidden group or a page not on show). Qt's
+// accessibility actions reach widgets that are neither; such an action is refused.
+inline bool OperatorCanReach(const QWidget* widget) {
+    return widget->isEnabled() && widget->isVisibleTo(widget->window());
+}
+
 template <class QtWidget>
 class Control : public QtWidget {
   public:

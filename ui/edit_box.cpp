@@ -32,7 +32,7 @@ EditBox::EditBox(QWidget* parent, const QString& name, const QRect& geometry, co
             return;
         }
         // Only an accessibility edit changes a box that takes no typing: it is turned back.
-        if (!isEnabled() || isReadOnly()) {
+        if (isReadOnly() || !OperatorCanReach(this)) {
             CodeChange guard(code_change_);
             setText(accepted_text_);
             return;

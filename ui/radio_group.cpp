@@ -52,22 +52,25 @@ void RadioGroup::SetItemIndex(int index) {
     if (index == item_index_) {
         return;
     }
-    {
-        CodeChange guard(code_change_);
-        if (index < 0) {
-            // Auto-exclusive buttons refuse to be unchecked while exclusive.
-            QRadioButton* checked = buttons_[item_index_];
-            checked->setAutoExclusive(false);
-            checked->setChecked(false);
-            checked->setAutoExclusive(true);
-        } else {
-            buttons_[index]->setChecked(true);
-        }
-        item_index_ = index;
-    }
+    Check(index);
     if (index >= 0) {
         CallHandler(OnClick);
     }
+}
+
+// Shows `index` as the selected item without running OnClick.
+void RadioGroup::Check(int index) {
+    CodeChange guard(code_change_);
+    if (index < 0) {
+        // Auto-exclusive buttons refuse to be unchecked while exclusive.
+        QRadioButton* checked = buttons_[item_index_];
+        checked->setAutoExclusive(false);
+        checked->setChecked(false);
+        checked->setAutoExclusive(true);
+    } else {
+        buttons_[index]->setChecked(true);
+    }
+    item_index_ = index;
 }
 
 QRadioButton* RadioGroup::Button(int index) const {
@@ -94,6 +97,14 @@ void RadioGroup::PlaceButtons() {
 
 void RadioGroup::ButtonToggled(int index, bool checked) {
     if (!checked || code_change_ || index == item_index_) {
+        return;
+    }
+    // Only an accessibility action picks an item of a group the operator cannot see: the item
+    // selected before comes back.
+    if (!OperatorCanReach(this)) {
+        const int before = item_index_;
+        item_index_ = index;
+        Check(before);
         return;
     }
     item_index_ = index;

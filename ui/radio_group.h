@@ -40,6 +40,7 @@ class RadioGroup : public Control<QGroupBox> {
 
   private:
     void PlaceButtons();
+    void Check(int index);
     void ButtonToggled(int index, bool checked);
 
     QStringList items_;

@@ -24,8 +24,15 @@ SpinButton::SpinButton(QWidget* parent, const QString& name, const QRect& geomet
     : Control(parent, name, geometry),
       up_(MakeArrow(this, QStringLiteral("up"), Qt::UpArrow)),
       down_(MakeArrow(this, QStringLiteral("down"), Qt::DownArrow)) {
-    connect(up_, &QToolButton::clicked, this, [this] { RunHandler(OnUpClick); });
-    connect(down_, &QToolButton::clicked, this, [this] { RunHandler(OnDownClick); });
+    // Only an accessibility press reaches arrows the operator cannot see.
+    connect(up_, &QToolButton::clicked, this, [this] {
+        if (OperatorCanReach(this))
+            RunHandler(OnUpClick);
+    });
+    connect(down_, &QToolButton::clicked, this, [this] {
+        if (OperatorCanReach(this))
+            RunHandler(OnDownClick);
+    });
     resizeEvent(nullptr);
 }
 

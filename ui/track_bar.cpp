@@ -16,9 +16,8 @@ TrackBar::TrackBar(QWidget* parent, const QString& name, const QRect& geometry, 
         if (code_change_) {
             return;
         }
-        // Only an accessibility action moves a bar the operator cannot reach (disabled, or on
-        // the page of a hidden tab): it is turned back.
-        if (!isEnabled()) {
+        // Only an accessibility action moves a bar the operator cannot reach: it is turned back.
+        if (!OperatorCanReach(this)) {
             CodeChange guard(code_change_);
             setValue(accepted_);
             return;

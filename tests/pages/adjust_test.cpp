@@ -48,7 +48,12 @@ class AdjustTest : public ::testing::Test {
         return {s.payload.begin(), s.payload.begin() + s.count};
     }
 
-    void Click(ui::RadioGroup* group, int item) { group->Button(item)->click(); }
+    // The operator reaches only what is shown: a hidden group is shown first, the way a
+    // layout that shows it would, to prove it keeps its handler.
+    void Click(ui::RadioGroup* group, int item) {
+        group->SetVisible(true);
+        group->Button(item)->click();
+    }
 
     QWidget sheet;
     testsupport::FakePageHost host;
@@ -129,6 +134,9 @@ TEST_F(AdjustTest, WhiteBalanceModeReplySetsTheCheckBoxTheRadioGroupAndThePreset
 
 TEST_F(AdjustTest, EachClickSendsItsCommandAsASingleCommand) {
     Enter(0x80, 0x00, 0x00);
+    // Hidden in every layout, yet wired: shown here so that a click reaches them.
+    page.pre_56->SetVisible(true);
+    page.btn_awc->SetVisible(true);
     host.ExpectEachSendsOnce({
         {"ATW->FIX", [&] { page.pre_32->click(); }, {0x21, 0x30, 0x00, 0x01}},
         {"ATW->5600K", [&] { page.pre_56->click(); }, {0x21, 0x30, 0x01}},
@@ -259,6 +267,7 @@ TEST_F(AdjustTest, SpinArrowsWriteTheEditAndItsChangeSends) {
     EXPECT_EQ(host.trans.ReplyKind, 0);
 
     host.link.CommandBusy = 0;
+    page.GroupBox6->SetVisible(true);         // hidden in every layout; its handlers stay wired
     page.SpinButton2->DownButton()->click();  // RG width 0 stays 0: nothing changes
     page.SpinButton2->UpButton()->click();
     EXPECT_EQ(page.rg_width->Text(), "1");

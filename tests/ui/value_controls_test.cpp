@@ -2,18 +2,24 @@
 // actual change, never for a value set again, and the operator's input is limited as the
 // program expects (track bar range, edit box length).
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "ui/button.h"
 #include "ui/check_box.h"
 #include "ui/combo_box.h"
 #include "ui/edit_box.h"
 #include "ui/handler.h"
+#include "ui/radio_group.h"
+#include "ui/spin_button.h"
 #include "ui/track_bar.h"
 
 namespace {
@@ -190,6 +196,50 @@ TEST_F(ValueControls, BarAndListOnADisabledPageKeepTheirValueAgainstAccessibilit
     EXPECT_EQ(bar.Position(), 6);
     EXPECT_EQ(box.ItemIndex(), 2);
     EXPECT_EQ(changes, 2);
+}
+
+// Accessibility presses and toggles reach widgets the operator cannot see: a control hidden
+// by the layout, or every control of a page not on show. Each is refused and leaves the
+// control as it was; the same press on the page on show runs the handler.
+TEST_F(ValueControls, ControlsOutOfSightRefuseAccessibilityActions) {
+    const auto press = [](QWidget* w) {
+        QAccessible::queryAccessibleInterface(w)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    };
+    for (const bool page_on_show : {false, true}) {
+        SCOPED_TRACE(page_on_show ? "hidden controls on the page on show" : "page not on show");
+        QWidget page(&window);
+        page.setGeometry(0, 0, 400, 300);
+        page.setVisible(page_on_show);
+        ui::Button button(&page, "pre_56", {8, 8, 80, 24}, "Preset");
+        ui::CheckBox box(&page, "atw_chk", {8, 40, 80, 24}, "ATW", false);
+        ui::RadioGroup group(&page, "wb_pre_sel", {8, 70, 120, 80}, "", {"3200K", "5600K"}, 0);
+        ui::SpinButton spin(&page, "SpinButton1", {200, 8, 16, 24});
+        int handled = 0;
+        button.OnClick = box.OnClick = group.OnClick = [&] { ++handled; };
+        spin.OnUpClick = [&] { ++handled; };
+        if (page_on_show) {
+            for (QWidget* w : std::initializer_list<QWidget*>{&button, &box, &group, &spin}) {
+                w->setVisible(false);
+            }
+        }
+        press(&button);
+        press(&box);
+        press(group.Button(1));
+        press(spin.UpButton());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(handled, 0);
+        EXPECT_FALSE(box.Checked());
+        EXPECT_EQ(group.ItemIndex(), 0);
+    }
+    QWidget page(&window);
+    page.show();
+    ui::CheckBox box(&page, "atw_chk", {8, 40, 80, 24}, "ATW", false);
+    int handled = 0;
+    box.OnClick = [&] { ++handled; };
+    press(&box);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled == 1; }, 1000));
+    EXPECT_TRUE(box.Checked());
 }
 
 TEST_F(ValueControls, HandlerExceptionsReachTheReporterOnlyFromTheEventLoop) {
