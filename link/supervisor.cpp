@@ -135,6 +135,8 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
     const std::size_t carried = bytes.size();
     bytes.resize(carried + size);
     sender.Read(bytes.data() + carried, size);
+    if (given_up_)
+        return;
     std::size_t next = 0;
     try {
         while (next < bytes.size()) {
@@ -209,10 +211,8 @@ void LinkSupervisor::HandleResult(int result) {
 void LinkSupervisor::AskForRepeat() {
     if (++repeats_asked_ > kRepeatAllowance) {
         // A camera whose every copy arrives damaged would otherwise be asked for ever.
-        ui_.Diagnostic("giving up: the camera's reply on " +
-                       serial::TComm::PortLabel(comm_.Port()) +
-                       " arrived damaged (wrong check sum) each time it was asked for again");
-        GiveUp();
+        GiveUp("the camera's reply on " + serial::TComm::PortLabel(comm_.Port()) +
+               " arrived damaged (wrong check sum) each time it was asked for again");
         return;
     }
     if (d_.CommandBusy) {
@@ -255,9 +255,8 @@ void LinkSupervisor::SendTimerTimer() {
         return;
     }
     timers_.SetSendTimerEnabled(false);
-    ui_.Diagnostic("giving up: no camera answered on " + serial::TComm::PortLabel(1) + " or " +
-                   serial::TComm::PortLabel(2));
-    GiveUp();
+    GiveUp("no camera answered on " + serial::TComm::PortLabel(1) + " or " +
+           serial::TComm::PortLabel(2));
 }
 
 void LinkSupervisor::ReplyTimerTimer() {
@@ -271,10 +270,9 @@ void LinkSupervisor::ReplyTimerTimer() {
         return;
     if (--d_.ReplyTicks != -1) return;
     if (--d_.RetriesLeft <= 0) {
-        ui_.Diagnostic("giving up: the camera on " + serial::TComm::PortLabel(comm_.Port()) +
-                       (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
-                                         : " stopped answering (a command sent twice got no reply)"));
-        GiveUp();
+        GiveUp("the camera on " + serial::TComm::PortLabel(comm_.Port()) +
+               (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
+                                 : " stopped answering (a command sent twice got no reply)"));
         return;
     }
     if (block_in_flight_) {
@@ -299,7 +297,14 @@ void LinkSupervisor::CloseLine() {
     repeats_asked_ = 0;
 }
 
-void LinkSupervisor::GiveUp() {
+// Once only: while its box is open the line is given up on, so what still arrives on it (a
+// late reply, damaged frames, the hang-up that follows) is neither answered nor given up on
+// a second time, and no command goes out to a camera the operator has been told is lost.
+void LinkSupervisor::GiveUp(const std::string& why) {
+    if (given_up_)
+        return;
+    given_up_ = true;
+    ui_.Diagnostic("giving up: " + why);
     timers_.SetReplyTimerEnabled(false);
     ui_.ShowMessage(kNotConnected, "Comm.ERR");
     CloseLine();
@@ -307,6 +312,8 @@ void LinkSupervisor::GiveUp() {
 }
 
 void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEventMask /*mask*/) {
+    if (given_up_)
+        return;
     const Receiving receiving(receiving_);
     ui_.ShowMessage("Framing ERR.", "Comm error");
 }
@@ -316,9 +323,8 @@ void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
     if (d_.LinkState == 0) return;
     // The camera's line is gone (adapter unplugged): nothing sent will be answered.
     timers_.SetReplyTimerEnabled(false);
-    ui_.Diagnostic("giving up: " + serial::TComm::PortLabel(comm_.Port()) +
-                   " hung up (the adapter was unplugged or the line closed)");
-    GiveUp();
+    GiveUp(serial::TComm::PortLabel(comm_.Port()) +
+           " hung up (the adapter was unplugged or the line closed)");
 }
 
 void LinkSupervisor::DeadtimerTimer() {

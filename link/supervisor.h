@@ -55,7 +55,7 @@ private:
     void HandleResult(int result);
     void AskForRepeat();
     void CloseLine();
-    void GiveUp();
+    void GiveUp(const std::string& why);
 
     LinkData& d_;
     serial::TComm& comm_;
@@ -71,6 +71,7 @@ private:
     std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
     bool block_in_flight_ = false;
+    bool given_up_ = false;   // the operator has been told the camera is lost
 };
 
 }  // namespace camlink

@@ -201,6 +201,49 @@ TEST_F(WindowLinkTest, CameraThatStopsAnsweringIsGivenUpOnAfterTheResend) {
     EXPECT_FALSE(w.Comm1().IsOpen());
 }
 
+// The camera is given up on once: while the box says so, its late reply is not taken (no ACK,
+// no decoding, no next command), and the hang-up that follows brings no second box.
+TEST_F(WindowLinkTest, LateReplyAndHangUpWhileTheGiveUpBoxIsOpenChangeNothing) {
+    StartCamera();
+    app::Tvamof& w = Connect(0);
+    Camera([](sim::Camera& c) {
+        c.faults().no_reply = 1;
+        c.faults().delay = std::chrono::milliseconds(800);
+        c.faults().delay_times = 1;  // the resend's reply comes after the give-up
+    });
+    bool hung_up = false;
+    w.Comm1().OnCommHangUp = [&, hang_up = w.Comm1().OnCommHangUp](serial::TComm& comm) {
+        hung_up = true;
+        hang_up(comm);
+    };
+    std::size_t bytes_received = 0;
+    w.Comm1().OnCommReceive = [&, receive = w.Comm1().OnCommReceive](serial::TComm& comm,
+                                                                     std::uint16_t size) {
+        receive(comm, size);
+        bytes_received += size;
+    };
+    bool late_reply_arrived = false;
+    bool reply_taken = true;
+    bool hang_up_delivered = false;
+    dialogs.HoldNextBox([&] {
+        // ACK, the resend's ACK and its reply frame
+        late_reply_arrived = QTest::qWaitFor([&] { return bytes_received >= 2 + 19; }, 5000);
+        reply_taken = w.Link().CommandBusy == 0;
+        camera->HangUp();
+        hang_up_delivered = QTest::qWaitFor([&] { return hung_up; }, 5000);
+        dialogs.Release();
+    });
+    camera->ClearRecords();
+    Bar("Bar_sharp")->SetPosition(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000)) << Diagnosis();
+    EXPECT_TRUE(late_reply_arrived);
+    EXPECT_FALSE(reply_taken);
+    EXPECT_TRUE(hang_up_delivered);
+    EXPECT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1);
+    EXPECT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
 TEST_F(WindowLinkTest, ReplyCutShortIsRecoveredByTheResend) {
     StartCamera();
     Connect(0);
