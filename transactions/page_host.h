@@ -19,6 +19,8 @@ class PageHost {
     virtual bool Trans_chk() = 0;
     // Sends the payload now in Link().TxFrame with `count` meaningful bytes ("Busy" if busy).
     virtual void SrCommand(int count) = 0;
+    // The page control takes input again although a command may still be in flight.
+    virtual void SetPageControlEnabled(bool enabled) = 0;
     // Modal box with one OK button.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
     // Starts the 1-ms timer whose first tick closes the port and the window.

@@ -14,6 +14,11 @@ inline constexpr std::uint8_t kModeSingle = 3;
 // ReplyKind values.
 inline constexpr std::uint8_t kReplySequence = 0;
 inline constexpr std::uint8_t kReplySingle = 9;
+inline constexpr std::uint8_t kReplyRamDump = 1;
+inline constexpr std::uint8_t kReplyDspRegister = 3;
+inline constexpr std::uint8_t kReplyDspEeprom = 4;
+inline constexpr std::uint8_t kReplyAreaSample = 10;
+inline constexpr std::uint8_t kReplyMpuEeprom = 13;
 
 struct TransData {
     std::uint8_t TransMode = kModeReadSequence;  // no command before the link is up

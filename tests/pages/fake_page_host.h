@@ -42,8 +42,10 @@ class FakePageHost : public trans::PageHost {
         }
         camlink::FinishCommandFrame(link.TxFrame, count);
         link.CommandBusy = 1;
+        page_control_enabled = false;
         sent.push_back({{link.TxFrame.begin() + 1, link.TxFrame.begin() + 16}, count});
     }
+    void SetPageControlEnabled(bool enabled) override { page_control_enabled = enabled; }
     void ShowMessage(const std::string& text, const std::string& title) override {
         messages.emplace_back(text, title);
     }
@@ -118,6 +120,7 @@ class FakePageHost : public trans::PageHost {
     int busy_refusals = 0;
     int deadtimer_starts = 0;
     int active_page = -1;
+    bool page_control_enabled = false;
     bool awc_timer = false;
 
     inline static const std::array<std::string, 16> kShutterText = {
