@@ -7,8 +7,8 @@
 #include <string>
 
 #include "link/command_line.h"
-#include "link/hex.h"
 #include "pages/dsp_register_items.h"
+#include "pages/hex_box.h"
 #include "pages/menu_command.h"
 #include "pages/page_send.h"
 #include "ui/font.h"
@@ -25,16 +25,9 @@ constexpr std::uint16_t kMpuEepromLimit = 0x007F;
 // Every edit box of the page holds a 16-bit value as four hexadecimal digits.
 constexpr int kHexWordLength = 4;
 
-// -1 for a text with a character that is not a hexadecimal digit.
-int HexValue(const ui::EditBox* box) {
-    return camlink::HexToWord(box->Text().toStdString());
-}
-// The same taken as a 16-bit value: -1 is FFFF.
+// The box's value as a 16-bit value: -1 is FFFF.
 std::uint16_t Word(const ui::EditBox* box) {
     return static_cast<std::uint16_t>(HexValue(box));
-}
-QString WordText(std::uint16_t v) {
-    return QString::fromStdString(camlink::WordToHex(v));
 }
 bool Complete(const ui::EditBox* box) {
     return box->Text().size() == kHexWordLength;
@@ -45,13 +38,6 @@ QStringList RegisterItems() {
     for (const char* item : kDspRegisterItems)
         items.append(QString::fromUtf8(item));
     return items;
-}
-
-ui::EditBox* HexBox(QWidget* parent, const QString& name, const QRect& geometry,
-                    const QString& text) {
-    auto* box = new ui::EditBox(parent, name, geometry, text);
-    box->SetMaxLength(kHexWordLength);
-    return box;
 }
 
 }  // namespace
@@ -68,26 +54,26 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     list_font.setBold(true);
     DspAdr->setFont(list_font);
     lbl_dspdata = new ui::Label(GroupBox_dsp, "lbl_dspdata", {10, 56, 50, 16}, "Data");
-    DspData = HexBox(GroupBox_dsp, "DspData", {64, 52, 56, 24}, "Data");
+    DspData = HexBox(GroupBox_dsp, "DspData", {64, 52, 56, 24}, "Data", kHexWordLength);
     DspDatSpin = new ui::SpinButton(GroupBox_dsp, "DspDatSpin", {122, 52, 18, 24});
     lbl_dspradix = new ui::Label(GroupBox_dsp, "lbl_dspradix", {10, 88, 50, 16}, "Mask");
-    DspRadix = HexBox(GroupBox_dsp, "DspRadix", {64, 84, 56, 24}, "FFFF");
+    DspRadix = HexBox(GroupBox_dsp, "DspRadix", {64, 84, 56, 24}, "FFFF", kHexWordLength);
 
     GroupBox_eep = new ui::GroupBox(sheet, "GroupBox_eep", {8, 128, 300, 72}, "EEPROM (DSP)");
     lbl_eepadr = new ui::Label(GroupBox_eep, "lbl_eepadr", {10, 20, 50, 16}, "Address");
-    eepadr = HexBox(GroupBox_eep, "eepadr", {10, 38, 56, 24}, "0000");
+    eepadr = HexBox(GroupBox_eep, "eepadr", {10, 38, 56, 24}, "0000", kHexWordLength);
     eepadrspin = new ui::SpinButton(GroupBox_eep, "eepadrspin", {68, 38, 18, 24});
     lbl_eepdata = new ui::Label(GroupBox_eep, "lbl_eepdata", {110, 20, 50, 16}, "Data");
-    Eepdata = HexBox(GroupBox_eep, "Eepdata", {110, 38, 56, 24}, "Data");
+    Eepdata = HexBox(GroupBox_eep, "Eepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
     SpinEepdat = new ui::SpinButton(GroupBox_eep, "SpinEepdat", {168, 38, 18, 24});
 
     // Nothing shows this group; its handlers are built all the same.
     GroupBox_mep = new ui::GroupBox(sheet, "GroupBox_mep", {8, 206, 300, 72}, "EEPROM (MPU)");
     lbl_mepadr = new ui::Label(GroupBox_mep, "lbl_mepadr", {10, 20, 50, 16}, "Address");
-    mepadr = HexBox(GroupBox_mep, "mepadr", {10, 38, 56, 24}, "0000");
+    mepadr = HexBox(GroupBox_mep, "mepadr", {10, 38, 56, 24}, "0000", kHexWordLength);
     mepadrspin = new ui::SpinButton(GroupBox_mep, "mepadrspin", {68, 38, 18, 24});
     lbl_mepdata = new ui::Label(GroupBox_mep, "lbl_mepdata", {110, 20, 50, 16}, "Data");
-    mepdata = HexBox(GroupBox_mep, "mepdata", {110, 38, 56, 24}, "Data");
+    mepdata = HexBox(GroupBox_mep, "mepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
     SpinMepdat = new ui::SpinButton(GroupBox_mep, "SpinMepdat", {168, 38, 18, 24});
     GroupBox_mep->SetVisible(false);
 

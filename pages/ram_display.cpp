@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "link/hex.h"
+#include "pages/hex_box.h"
 #include "pages/page_send.h"
 #include "transactions/command_set.h"
 
@@ -24,23 +24,6 @@ constexpr int kRowBytes = 16;
 constexpr int kAddressLength = 4;
 constexpr int kByteLength = 2;
 constexpr int kStep = 0x10;
-
-int HexValue(const ui::EditBox* box) {
-    return camlink::HexToWord(box->Text().toStdString());
-}
-QString WordText(int v) {
-    return QString::fromStdString(camlink::WordToHex(static_cast<std::uint16_t>(v)));
-}
-QString ByteText(int v) {
-    return QString::fromStdString(camlink::ByteToHex(static_cast<std::uint8_t>(v)));
-}
-
-ui::EditBox* HexBox(QWidget* parent, const QString& name, const QRect& geometry,
-                    const QString& text, int max_length) {
-    auto* box = new ui::EditBox(parent, name, geometry, text);
-    box->SetMaxLength(max_length);
-    return box;
-}
 
 // The dump's columns line up only in a fixed-pitch face.
 QFont FixedPitch(const QFont& base) {
