@@ -13,8 +13,10 @@
 #include "pages/copy_engine.h"
 #include "pages/data_copy_group.h"
 #include "pages/data_write.h"
+#include "pages/debug.h"
 #include "pages/menu1.h"
 #include "pages/menu2.h"
+#include "pages/ram_display.h"
 #include "transactions/command_set.h"
 #include "ui/button.h"
 #include "ui/cursor.h"
@@ -69,6 +71,12 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     ccd_defect_ =
         std::make_unique<pages::CcdDefectPage>(PageControl1_->Page(trans::kPageCcdDefect), *this);
     sequencer_->decoders.trans_end_kizu = [this] { ccd_defect_->trans_end_kizu(); };
+    debug_ = std::make_unique<pages::DebugPage>(PageControl1_->Page(trans::kPageDebug), *this);
+    sequencer_->decoders.Trans_rd_dbg = [this] { debug_->Trans_rd_dbg(); };
+    // The RAM Display tab shows only in the layout without an operating mode.
+    ram_display_ =
+        std::make_unique<pages::RamDisplayPage>(PageControl1_->Page(trans::kPageRamDisplay), *this);
+    sequencer_->decoders.debug_tend = [this] { ram_display_->debug_tend(); };
 
     copies_ = std::make_unique<pages::CopyEngine>(*this, *this, dialogs_);
     data_write_ = std::make_unique<pages::DataWritePage>(PageControl1_->Page(trans::kPageDataWrite),

@@ -36,10 +36,12 @@ namespace pages {
 class CopyEngine;
 class DataCopyGroup;
 class DataWritePage;
+class DebugPage;
 class Menu1Page;
 class Menu2Page;
 class AdjustPage;
 class CcdDefectPage;
+class RamDisplayPage;
 }  // namespace pages
 
 namespace app {
@@ -88,6 +90,8 @@ class Tvamof : public QWidget,
     pages::DataWritePage& DataWrite() { return *data_write_; }
     pages::DataCopyGroup& DataCopy() { return *data_copy_; }
     pages::CopyEngine& Copies() { return *copies_; }
+    pages::DebugPage& Debug() { return *debug_; }
+    pages::RamDisplayPage& RamDisplay() { return *ram_display_; }
     ui::PageControl& PageControl1() { return *PageControl1_; }
     ui::StatusBar& StatusBar1() { return *StatusBar1_; }
 
@@ -170,6 +174,8 @@ class Tvamof : public QWidget,
     std::unique_ptr<pages::CopyEngine> copies_;
     std::unique_ptr<pages::DataWritePage> data_write_;
     std::unique_ptr<pages::DataCopyGroup> data_copy_;
+    std::unique_ptr<pages::DebugPage> debug_;
+    std::unique_ptr<pages::RamDisplayPage> ram_display_;
 };
 
 }  // namespace app

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "link/hex.h"
+
 namespace sim {
 
 CameraState::CameraState() : dsp_eeprom(65536), mpu_eeprom(kMpuEepromWords), ram(65536) {
@@ -93,7 +95,54 @@ const std::vector<NamedField>& Fields() {
 
 }  // namespace
 
+namespace {
+
+// "prefix.HH..": the hexadecimal index after the prefix, or -1.
+long IndexAfter(const std::string& name, const std::string& prefix, std::size_t digits) {
+    if (name.size() != prefix.size() + digits || name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    long index = 0;
+    for (char c : name.substr(prefix.size())) {
+        const int d = camlink::HexDigitValue(c);
+        if (d < 0)
+            return -1;
+        index = index * 16 + d;
+    }
+    return index;
+}
+
+// Registers, RAM bytes and area samples, named by address.
+bool SetAddressedValue(CameraState& state, const std::string& name, unsigned value, bool& known) {
+    known = true;
+    if (const long r = IndexAfter(name, "reg.", 2); r >= 0) {
+        if (static_cast<std::size_t>(r) >= state.dsp_registers.size() || value > 0xFFFF)
+            return false;
+        state.dsp_registers[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(value);
+        return true;
+    }
+    if (const long a = IndexAfter(name, "ram.", 4); a >= 0) {
+        if (value > 0xFF)
+            return false;
+        state.ram[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(value);
+        return true;
+    }
+    if (const long i = IndexAfter(name, "sample.", 2); i >= 0) {
+        if (static_cast<std::size_t>(i) >= state.area_samples.size() || value > 0xFFFF)
+            return false;
+        state.area_samples[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(value);
+        return true;
+    }
+    known = false;
+    return false;
+}
+
+}  // namespace
+
 bool SetNamedValue(CameraState& state, const std::string& name, unsigned value) {
+    bool known = false;
+    const bool set = SetAddressedValue(state, name, value, known);
+    if (known)
+        return set;
     for (const NamedField& f : Fields()) {
         if (name == f.name) {
             if (value > f.max)
@@ -106,7 +155,7 @@ bool SetNamedValue(CameraState& state, const std::string& name, unsigned value) 
 }
 
 std::string NamedValueList() {
-    std::string list;
+    std::string list = "reg.00..reg.7F ram.0000..ram.FFFF sample.00..sample.2F";
     for (const NamedField& f : Fields()) {
         if (!list.empty())
             list += ' ';

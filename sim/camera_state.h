@@ -58,6 +58,10 @@ struct DefectFunctions {
 inline constexpr std::size_t kMpuEepromWords = 128;
 inline constexpr std::uint16_t kNoCell = 0xFFFF;
 
+inline constexpr std::size_t kDspRegisterCount = 128;
+inline constexpr std::size_t kAreaSampleCount = 48;
+inline constexpr std::uint16_t kRamWindowStart = 0xEE00;
+
 struct CameraState {
     Menu1Settings menu1;
     Menu1Settings menu1_preset;
@@ -70,11 +74,13 @@ struct CameraState {
     std::uint8_t pwm_ref = 0x80;   // DC lens PWM reference
     std::uint8_t shutter_use = 0;  // 0 use, 1 no use
 
-    std::array<std::uint16_t, 256> dsp_registers{};
+    std::array<std::uint16_t, kDspRegisterCount> dsp_registers{};
     std::vector<std::uint16_t> dsp_eeprom;  // 65536 words, addressed hh ll
     std::vector<std::uint16_t> mpu_eeprom;  // 128 words, 0000-007F (kMpuEepromWords)
-    std::vector<std::uint8_t> ram;          // 65536 bytes
-    std::array<std::uint16_t, 256> area_samples{};
+    // The whole 64K address space as a RAM read sees it. Only the RAM window EE00..FFFF can
+    // be written; below it lies the camera's other memory, which reads answer as it stands.
+    std::vector<std::uint8_t> ram;
+    std::array<std::uint16_t, kAreaSampleCount> area_samples{};
     // X, Y and Peek of the Odd set, then of the Even set, as 31 36 0C reports them.
     std::array<std::uint16_t, 6> defect_record{};
     DefectFunctions defect;
@@ -93,6 +99,8 @@ struct CameraState {
 };
 
 // Sets a named value ("brightness", "preset.tint", "phase-max", ...) as camsim's --set does.
+// Registers, RAM and area samples are named by their hexadecimal address: "reg.35" (00..7F),
+// "ram.EE00" (any address), "sample.2F" (00..2F).
 // Returns false for an unknown name or a value out of the field's range.
 bool SetNamedValue(CameraState& state, const std::string& name, unsigned value);
 

@@ -60,6 +60,8 @@ bool Read(const Payload& c, CameraState& s, Payload& r) {
     const std::uint8_t sub = c[2];
     switch (c[1]) {
         case 0x0A:
+            if (sub >= s.dsp_registers.size())
+                return false;
             PutWord(r, 3, s.dsp_registers[sub]);
             return true;
         case 0x0C:
@@ -100,6 +102,8 @@ bool Read(const Payload& c, CameraState& s, Payload& r) {
             return true;
         }
         case 0x35:
+            if (sub >= s.area_samples.size())
+                return false;
             PutWord(r, 3, s.area_samples[sub]);
             return true;
         case 0x36:
@@ -182,12 +186,16 @@ bool Write(const Payload& c, CameraState& s) {
     Menu2Settings& m2 = s.menu2;
     switch (c[1]) {
         case 0x0A:
+            if (sub >= s.dsp_registers.size())
+                return false;
             s.dsp_registers[sub] = Word(c, 3);
             return true;
         case 0x0C:
             s.dsp_eeprom[Word(c, 2)] = Word(c, 4);
             return true;
         case 0x0D:
+            if (Word(c, 2) < kRamWindowStart)
+                return false;  // not RAM
             s.ram[Word(c, 2)] = c[4];
             return true;
         case 0x10:

@@ -27,10 +27,11 @@ TEST(CamsimOptions, LineIdAndSettings) {
 
     const CamsimOptions dev =
         Parse({"--device=/dev/ttyS1", "--set", "phase-max=0x0400", "--set=preset.tint=2",
-               "--set=defect.y-odd=0x0123", "--set", "defect.peek-even=0xFFFF"});
+               "--set=defect.y-odd=0x0123", "--set", "defect.peek-even=0xFFFF",
+               "--set=reg.35=0x012C", "--set=ram.EE01=0x5a", "--set=sample.2f=7"});
     EXPECT_EQ(dev.line, CamsimOptions::Line::kDevice);
     EXPECT_EQ(dev.device, "/dev/ttyS1");
-    ASSERT_EQ(dev.settings.size(), 4u);
+    ASSERT_EQ(dev.settings.size(), 7u);
     sim::CameraState s;
     for (const auto& [name, value] : dev.settings) {
         EXPECT_TRUE(sim::SetNamedValue(s, name, value));
@@ -39,6 +40,9 @@ TEST(CamsimOptions, LineIdAndSettings) {
     EXPECT_EQ(s.menu1_preset.tint, 2);
     EXPECT_EQ(s.menu1.tint, 4);
     EXPECT_EQ(s.defect_record, (std::array<std::uint16_t, 6>{0, 0x0123, 0, 0, 0, 0xFFFF}));
+    EXPECT_EQ(s.dsp_registers[0x35], 0x012C);
+    EXPECT_EQ(s.ram[0xEE01], 0x5A);
+    EXPECT_EQ(s.area_samples[0x2F], 7);
 }
 
 TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
@@ -103,6 +107,11 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--set", "colour=3"},
         {"--pty", "--set", "zoom-level=16"},
         {"--pty", "--set", "defect.x-odd=0x10000"},
+        {"--pty", "--set", "reg.80=1"},
+        {"--pty", "--set", "reg.5=1"},
+        {"--pty", "--set", "ram.EE00=256"},
+        {"--pty", "--set", "ram.EEzz=1"},
+        {"--pty", "--set", "sample.30=1"},
         {"--pty", "--id", std::string("A\x05")},
     };
     for (const auto& args : bad) {

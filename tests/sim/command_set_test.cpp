@@ -71,6 +71,9 @@ TEST_F(CommandSet, ReadsRepeatTheAddressAndPutTheDataWhereTheCommandSetSaysIt) {
         // Nothing the camera knows: refused, address repeated.
         {{0x31, 0x99, 0x01}, {0xE0, 0x99}},
         {{0x31, 0x3A, 0x00, 0xAC}, {0xE0, 0x3A, 0x00, 0xAC}},
+        // 128 registers and 48 area samples.
+        {{0x31, 0x0A, 0x80}, {0xE0, 0x0A, 0x80}},
+        {{0x31, 0x35, 0x30}, {0xE0, 0x35, 0x30}},
         {{0x31, 0x10}, {0xE0, 0x10}},
         {{0x00}, {0xE0}},
     };
@@ -113,6 +116,10 @@ TEST_F(CommandSet, WritesChangeTheMemoriesAndAreConfirmed) {
         EXPECT_TRUE(Get([&](sim::CameraState& s) { return k.took_effect(s); }));
     }
     EXPECT_EQ(Ask({0x21, 0x25, 0x02, 0x01})[0], 0xE0) << "no such BLC sub-command";
+    EXPECT_EQ(Ask({0x21, 0x0A, 0x80, 0x01, 0x02})[0], 0xE0) << "no register 80";
+    const std::uint8_t below = Get([](sim::CameraState& s) { return s.ram[0xEDFF]; });
+    EXPECT_EQ(Ask({0x21, 0x0D, 0xED, 0xFF, 0x9C})[0], 0xE0) << "below the RAM window";
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.ram[0xEDFF]; }), below);
 }
 
 TEST_F(CommandSet, DefectFunctionsMoveTheCursorAndSaveItAsTheOddPosition) {
