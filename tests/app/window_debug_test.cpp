@@ -1,0 +1,172 @@
+// The Debug and RAM Display pages in the real window against the virtual camera: the bytes
+// each control puts on the line, what the window shows of the camera's answers, and a Repeat
+// loop that keeps a command in flight until the operator ends the program.
+#include <QCheckBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pages/debug.h"
+#include "pages/ram_display.h"
+#include "tests/app/camera_fixture.h"
+#include "transactions/sequencer.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit_box.h"
+#include "ui/memo.h"
+#include "ui/page_control.h"
+
+namespace {
+
+using testsupport::CameraWindowFixture;
+using testsupport::P;
+
+class WindowDebugTest : public ::testing::Test, public CameraWindowFixture {
+  protected:
+    pages::DebugPage& Debug() { return window->Debug(); }
+    pages::RamDisplayPage& Ram() { return window->RamDisplay(); }
+
+    bool WaitIdleWith(std::size_t commands) {
+        return QTest::qWaitFor([&] { return Idle() && Commands().size() == commands; }, 5000);
+    }
+    void Type(ui::EditBox* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // Connected without an operating mode, the RAM Display page on show.
+    void OnRamDisplay() {
+        Connect(app::kModeNone);
+        auto* tabs = window->PageControl1().tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageRamDisplay).center());
+        ASSERT_EQ(window->PageControl1().ActivePageIndex(), trans::kPageRamDisplay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000));
+        camera->ClearRecords();
+    }
+};
+
+TEST_F(WindowDebugTest, RegisterIsReadShownAndWrittenBack) {
+    StartCamera();
+    Camera([](sim::Camera& c) { c.state().dsp_registers[0x35] = 0x012C; });
+    Connect(app::kModeDebug);
+    ASSERT_EQ(window->PageControl1().ActivePageIndex(), trans::kPageDebug);
+    EXPECT_TRUE(Commands().empty()) << "entering the page reads nothing";
+
+    Debug().DspAdr->setCurrentIndex(0x35);  // as the operator picks the item
+    ASSERT_TRUE(WaitIdleWith(1));
+    EXPECT_EQ(Commands()[0], P({0x31, 0x0A, 0x35}));
+    EXPECT_EQ(Debug().DspData->Text(), QStringLiteral("012C"));
+
+    Type(Debug().DspData, "0150");
+    ASSERT_TRUE(WaitIdleWith(2)) << Diagnosis();
+    EXPECT_EQ(Commands()[1], P({0x21, 0x0A, 0x35, 0x01, 0x50}));
+    const auto reg =
+        camera->Access([](const sim::Camera& c) { return c.state().dsp_registers[0x35]; });
+    EXPECT_EQ(reg, 0x0150);
+    EXPECT_TRUE(window->PageControl1().isEnabled());
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowDebugTest, EepromWordsSpinsPushSwitchesAndTheCommandLine) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().dsp_eeprom[0x00FF] = 0xBEEF;
+        c.state().dsp_registers[0x10] = 0x0A0B;
+    });
+    Connect(app::kModeDebug);
+
+    Debug().eepadr->SetText("0100");
+    ASSERT_TRUE(WaitIdleWith(1));
+    QTest::mouseClick(Debug().eepadrspin->DownButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(2));
+    EXPECT_EQ(Commands()[1], P({0x31, 0x0C, 0x00, 0xFF}));
+    EXPECT_EQ(Debug().Eepdata->Text(), QStringLiteral("BEEF"));
+
+    QTest::mouseClick(Debug().SpinEepdat->UpButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(3));
+    EXPECT_EQ(Commands()[2], P({0x21, 0x0C, 0x00, 0xFF, 0xBE, 0xF0}));
+
+    QTest::mouseClick(Debug().push_up, Qt::LeftButton);
+    EXPECT_EQ(window->Trans().TransMode, trans::kModeSingle);
+    ASSERT_TRUE(WaitIdleWith(4));
+    const auto pushes =
+        camera->Access([](const sim::Camera& c) { return c.state().push_switches; });
+    EXPECT_EQ(pushes, std::vector<std::uint8_t>{0x03});
+
+    // A register read typed on the command line fills DspData once a register command has
+    // set the reply kind.
+    Debug().DspAdr->setCurrentIndex(0x01);
+    ASSERT_TRUE(WaitIdleWith(5));
+    Type(Debug().SendBuffer, "31 0A 10");
+    QTest::mouseClick(Debug().RamSend, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(6));
+    EXPECT_EQ(Commands()[5], P({0x31, 0x0A, 0x10}));
+    EXPECT_EQ(Debug().DspData->Text(), QStringLiteral("0A0B"));
+    EXPECT_EQ(Commands().size(), 6u) << "the reply was not written back";
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowDebugTest, RamDumpAndAreaSamplesShowTheCameraMemory) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        for (int a = 0; a < 0x20; ++a)
+            c.state().ram[0xEE00 + a] = static_cast<std::uint8_t>(0xA0 + a);
+        for (std::size_t i = 0; i < sim::kAreaSampleCount; ++i)
+            c.state().area_samples[i] = static_cast<std::uint16_t>(0x1000 + i);
+    });
+    OnRamDisplay();
+
+    Ram().RamCount->SetText("20");
+    ASSERT_TRUE(WaitIdleWith(16)) << Diagnosis();
+    const QStringList lines = Ram().Memo1->Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF "));
+    EXPECT_EQ(Ram().RdAdr->Lines(), QStringList({"EE00", "EE10"}));
+
+    camera->ClearRecords();
+    QTest::mouseClick(Ram().samp, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(48));
+    EXPECT_EQ(Commands()[47], P({0x31, 0x35, 0x2F}));
+    ASSERT_EQ(Ram().Memo1->Lines().size(), 6);
+    EXPECT_EQ(Ram().Memo1->Lines()[5], QStringLiteral("1028 1029 102A 102B 102C 102D 102E 102F "));
+
+    camera->ClearRecords();
+    Ram().ramAdrwr->SetText("EE01");
+    Ram().ram_send_buff->SetText("5A");
+    QTest::mouseClick(Ram().btn_ram_w, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(1));
+    EXPECT_EQ(Commands()[0], P({0x21, 0x0D, 0xEE, 0x01, 0x5A}));
+    const auto byte = camera->Access([](const sim::Camera& c) { return c.state().ram[0xEE01]; });
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowDebugTest, ExitAndCloseBoxEndARepeatLoop) {
+    for (const bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "Exit");
+        StartCamera();
+        OnRamDisplay();
+        Ram().RamRepeat->SetChecked(true);
+        Ram().RamCount->SetText("20");
+        ASSERT_TRUE(WaitForCommands(3 * 16)) << "three cycles";
+        EXPECT_EQ(window->Trans().TransMode, trans::kModeTransfer);
+        EXPECT_TRUE(window->Link().CommandBusy);
+
+        if (close_box)
+            window->close();
+        else
+            QTest::mouseClick(window->findChild<ui::Button*>("Exitbtn"), Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->Comm1().IsOpen());
+        const std::size_t sent = Commands().size();
+        QTest::qWait(50);  // nothing more goes out once the port is closed
+        EXPECT_LE(Commands().size(), sent + 1);
+        EXPECT_TRUE(dialogs.Calls().isEmpty());
+        window.reset();
+    }
+}
+
+}  // namespace
