@@ -15,10 +15,16 @@
 #include "pages/adjust.h"
 #include "pages/ccd_defect.h"
 #include "pages/data_write.h"
+#include "pages/debug.h"
 #include "pages/menu1.h"
+#include "pages/ram_display.h"
 #include "tests/app/window_fixture.h"
 #include "transactions/sequencer.h"
 #include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/combo_box.h"
+#include "ui/edit_box.h"
+#include "ui/memo.h"
 #include "ui/page_control.h"
 #include "ui/status_bar.h"
 #include "ui/track_bar.h"
@@ -313,6 +319,74 @@ TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
     ASSERT_TRUE(next.Process().waitForFinished(5000));
     EXPECT_EQ(next.Process().exitCode(), 0);
     EXPECT_EQ(Contents(dir.filePath("next.dat")), source);
+}
+
+TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
+    CamsimProcess camsim({"--set", "reg.35=0x012C", "--set", "reg.10=0x0A0B"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    testsupport::WindowFixture f;
+    f.PointPorts(camsim.Path().toStdString());
+    app::Tvamof& w = f.Open(2);
+    pages::DebugPage& debug = w.Debug();
+    auto idle = [&] { return w.Trans().TransMode == 1 && !w.Link().CommandBusy; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState == 1 && idle(); }, 10000));
+
+    debug.DspAdr->setCurrentIndex(0x35);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 1; }, 5000));
+    EXPECT_EQ(debug.DspData->Text(), QStringLiteral("012C"));
+
+    debug.DspData->setFocus();
+    debug.DspData->selectAll();
+    QTest::keyClicks(debug.DspData, "0150");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 2; }, 5000));
+
+    QTest::mouseClick(debug.push_enter, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 3; }, 5000));
+
+    debug.SendBuffer->SetText("31 0A 10");
+    QTest::mouseClick(debug.RamSend, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 4; }, 5000));
+    // The reply kind is still the push switch's: the value is not shown.
+    EXPECT_EQ(debug.DspData->Text(), QStringLiteral("0150"));
+
+    QTest::mouseClick(w.findChild<ui::Button*>("Exitbtn"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+    const std::vector<std::vector<std::uint8_t>> expected = {
+        Payload({0x31, 0x0A, 0x35}), Payload({0x21, 0x0A, 0x35, 0x01, 0x50}),
+        Payload({0x21, 0x32, 0x04}), Payload({0x31, 0x0A, 0x10})};
+    EXPECT_EQ(camsim.Commands(), expected);
+    EXPECT_TRUE(f.dialogs.Calls().isEmpty());
+}
+
+TEST(EndToEnd, ExitEndsARamRepeatLoop) {
+    CamsimProcess camsim({"--set", "ram.EE00=0x5A"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    testsupport::WindowFixture f;
+    f.PointPorts(camsim.Path().toStdString());
+    app::Tvamof& w = f.Open(-1);
+    pages::RamDisplayPage& ram = w.RamDisplay();
+    auto idle = [&] { return w.Trans().TransMode == 1 && !w.Link().CommandBusy; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState == 1 && idle(); }, 10000));
+
+    auto* tabs = w.PageControl1().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageRamDisplay).center());
+    ASSERT_EQ(w.PageControl1().ActivePageIndex(), trans::kPageRamDisplay);
+    const std::size_t before = camsim.Commands().size();
+
+    QTest::mouseClick(ram.RamRepeat, Qt::LeftButton);
+    ram.RamCount->SetText("20");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Commands().size() >= before + 48; }, 10000));
+    EXPECT_TRUE(ram.Memo1->Lines().value(0).startsWith("5A "));
+    EXPECT_TRUE(w.isVisible());
+
+    QTest::mouseClick(w.findChild<ui::Button*>("Exitbtn"), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.Comm1().IsOpen());
+    for (std::size_t i = before; i < camsim.Commands().size(); ++i)
+        EXPECT_EQ(camsim.Commands()[i][1], 0x0D) << "only RAM reads went out";
+    EXPECT_EQ(camsim.Process().state(), QProcess::Running);
+    EXPECT_TRUE(f.dialogs.Calls().isEmpty());
 }
 
 }  // namespace
