@@ -1,0 +1,163 @@
+// The RAM Display page's longest dump, 255 bytes, read by the real window against a camsim
+// process, as the operator runs it:
+//   - unpaced, with Repeat: the window's CPU time per exchange over many cycles, and its peak
+//     memory after one cycle and after all of them (a Repeat loop must not grow);
+//   - paced at 9600 8N1 (camsim --pace 9600), once: the dump's time against the time the
+//     camera's bytes take on the line.
+//
+//   ram_dump BIN_DIR [--cycles N]
+//
+// A 255-byte dump is 127 reads of two bytes. On a pseudo-terminal only camsim's bytes are
+// paced (ACK and a 19-byte reply per read); the tool's own 20 bytes a read go at once, so the
+// paced figure is the dump's time over the camera's byte time: the tool's own delay per read.
+#include <QApplication>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "app/tvamof.h"
+#include "bench/child_process.h"
+#include "bench/measurement.h"
+#include "pages/ram_display.h"
+#include "transactions/sequencer.h"
+#include "ui/check_box.h"
+#include "ui/edit_box.h"
+#include "ui/page_control.h"
+#include "ui/scripted_dialogs.h"
+
+namespace {
+
+constexpr int kReadsPerDump = 127;
+constexpr double kCameraBytesPerRead = 20;  // ACK and the reply frame
+
+class Camsim {
+  public:
+    Camsim(const std::string& bin, const QStringList& extra) {
+        process_.start(QString::fromStdString(bin + "/camsim"), QStringList{"--pty"} + extra);
+        if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
+            throw std::runtime_error("camsim did not start");
+        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
+    }
+    ~Camsim() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    QProcess process_;
+    std::string path_;
+};
+
+// Spins the event loop until `done`, or throws after `seconds`.
+void WaitFor(const std::function<bool()>& done, double seconds, const char* what) {
+    const double limit = bench::Seconds(CLOCK_MONOTONIC) + seconds;
+    while (!done()) {
+        if (bench::Seconds(CLOCK_MONOTONIC) > limit)
+            throw std::runtime_error(std::string("timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// The window connected to `path`, with the RAM Display page on show and every reply it
+// decodes counted.
+struct Session {
+    Session(const std::string& path, long& replies) {
+        setenv("CAMADJ_COM1", path.c_str(), 1);
+        setenv("CAMADJ_COM2", "/nonexistent/com2", 1);
+        window = std::make_unique<app::Tvamof>(app::kModeNone, dialogs);
+        window->show();
+        WaitFor([&] { return Idle(); }, 10, "the link");
+        window->PageControl1().SetActivePageIndex(trans::kPageRamDisplay);
+        window->Sequencer().PageControl1Change();  // what the operator's tab click runs
+        auto decode = window->Sequencer().decoders.debug_tend;
+        window->Sequencer().decoders.debug_tend = [&replies, decode] {
+            ++replies;
+            decode();
+        };
+    }
+    bool Idle() const {
+        return window->Link().LinkState == 1 && !window->Link().CommandBusy &&
+               window->Trans().TransMode == 1;
+    }
+    pages::RamDisplayPage& Page() { return window->RamDisplay(); }
+
+    ui::ScriptedDialogs dialogs;
+    std::unique_ptr<app::Tvamof> window;
+};
+
+struct Figures {
+    double cpu_us_per_exchange = 0;
+    long peak_kib_one_cycle = 0;
+    long peak_kib_all_cycles = 0;
+    double paced_seconds = 0;
+    double camera_line_seconds = 0;
+};
+
+void Unpaced(const std::string& bin, int cycles, Figures& f) {
+    Camsim camsim(bin, {});
+    long replies = 0;
+    Session s(camsim.Path(), replies);
+    s.Page().RamRepeat->SetChecked(true);
+    s.Page().RamCount->SetText("FF");
+    WaitFor([&] { return replies >= kReadsPerDump; }, 30, "the first cycle");
+    f.peak_kib_one_cycle = bench::StatusKib(getpid(), "VmHWM");
+
+    const long start = replies;
+    const double cpu = bench::Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    WaitFor([&] { return replies >= start + static_cast<long>(cycles) * kReadsPerDump; }, 600,
+            "the cycles");
+    f.cpu_us_per_exchange = (bench::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1e6 /
+                            static_cast<double>(replies - start);
+    f.peak_kib_all_cycles = bench::StatusKib(getpid(), "VmHWM");
+    if (!s.dialogs.Calls().isEmpty())
+        throw std::runtime_error("a box was shown during the loop");
+}
+
+void Paced(const std::string& bin, Figures& f) {
+    Camsim camsim(bin, {"--pace", "9600"});
+    long replies = 0;
+    Session s(camsim.Path(), replies);
+    const double start = bench::Seconds(CLOCK_MONOTONIC);
+    s.Page().RamCount->SetText("FF");
+    WaitFor([&] { return s.Idle() && replies == kReadsPerDump; }, 60, "the paced dump");
+    f.paced_seconds = bench::Seconds(CLOCK_MONOTONIC) - start;
+    f.camera_line_seconds = kReadsPerDump * kCameraBytesPerRead * 10 / 9600.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s BIN_DIR [--cycles N]\n", argv[0]);
+        return 2;
+    }
+    const std::string bin = argv[1];
+    int cycles = 40;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--cycles") == 0)
+            cycles = std::atoi(argv[i + 1]);
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    try {
+        Figures f;
+        Unpaced(bin, cycles, f);
+        Paced(bin, f);
+        std::printf("255-byte RAM dump, Repeat for %d cycles against camsim --pty\n", cycles);
+        std::printf("ram_cpu_us_per_exchange %.1f\n", f.cpu_us_per_exchange);
+        std::printf("ram_peak_kib_one_cycle %ld\n", f.peak_kib_one_cycle);
+        std::printf("ram_peak_kib_all_cycles %ld\n", f.peak_kib_all_cycles);
+        std::printf("ram_paced_seconds %.3f\n", f.paced_seconds);
+        std::printf("ram_paced_ratio %.4f\n", f.paced_seconds / f.camera_line_seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ram_dump: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
