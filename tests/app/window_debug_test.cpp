@@ -3,8 +3,8 @@
 // loop that keeps a command in flight until the operator ends the program.
 #include <QCheckBox>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +68,24 @@ TEST_F(WindowDebugTest, RegisterIsReadShownAndWrittenBack) {
     EXPECT_EQ(reg, 0x0150);
     EXPECT_TRUE(window->PageControl1().isEnabled());
     EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(WindowDebugTest, RefusedReadIsReportedAndChangesNoBox) {
+    StartCamera();
+    Connect(app::kModeDebug);
+    Camera([](sim::Camera& c) { c.faults().status.push_back({{0x31, 0x0A}, 0xE0, 1}); });
+    Debug().DspAdr->setCurrentIndex(0x20);
+    ASSERT_TRUE(WaitIdleWith(1));
+    EXPECT_EQ(CountBoxes(" Error ", "ERR"), 1);
+    EXPECT_EQ(Debug().DspData->Text(), QStringLiteral("Data"));
+
+    // A refused push switch is not looked at: the next press goes out.
+    Camera([](sim::Camera& c) { c.faults().status.push_back({{0x21, 0x32}, 0xE0, 1}); });
+    QTest::mouseClick(Debug().push_left, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(2));
+    QTest::mouseClick(Debug().push_left, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdleWith(3));
+    EXPECT_EQ(CountBoxes(" Error ", "ERR"), 1);
 }
 
 TEST_F(WindowDebugTest, EepromWordsSpinsPushSwitchesAndTheCommandLine) {
