@@ -172,7 +172,9 @@ void Sequencer::Dispatch() {
 }
 
 void Sequencer::PageControl1Change() {
-    if (t_.TransMode != kModeIdle) {
+    // The Debug page gives the tabs back while a register write is still awaited: the new
+    // page's read must not overwrite the command whose reply is pending.
+    if (t_.TransMode != kModeIdle || d_.CommandBusy) {
         host_.ShowMessage("Page change ERROR.", "Comm error");
         return;
     }

@@ -70,6 +70,24 @@ TEST_F(WindowDebugTest, RegisterIsReadShownAndWrittenBack) {
     EXPECT_TRUE(dialogs.Calls().isEmpty());
 }
 
+TEST_F(WindowDebugTest, TabsGivenBackDuringAWriteDoNotOverwriteIt) {
+    StartCamera();
+    Connect(app::kModeDebug);
+    Debug().DspAdr->setCurrentIndex(0x20);
+    ASSERT_TRUE(WaitIdleWith(1));
+    Camera([](sim::Camera& c) { c.faults().delay = std::chrono::milliseconds(200); });
+    Type(Debug().DspData, "1234");
+    ASSERT_TRUE(window->PageControl1().isEnabled());
+    ASSERT_TRUE(window->Link().CommandBusy);
+
+    auto* tabs = window->PageControl1().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageMenu1).center());
+    EXPECT_EQ(CountBoxes("Page change ERROR.", "Comm error"), 1);
+    ASSERT_TRUE(WaitIdleWith(2));
+    EXPECT_EQ(Commands()[1], P({0x21, 0x0A, 0x20, 0x12, 0x34}));
+    EXPECT_EQ(window->Link().T(0), 0x21) << "the held command is the write";
+}
+
 TEST_F(WindowDebugTest, RefusedReadIsReportedAndChangesNoBox) {
     StartCamera();
     Connect(app::kModeDebug);

@@ -229,6 +229,16 @@ TEST_F(SequencerTest, PageChangeRunsTheNewPageOrRefuses) {
     EXPECT_EQ(host.messages.back(), "Page change ERROR.|Comm error");
     EXPECT_TRUE(host.sent.empty());
     EXPECT_FALSE(host.exit_visible);
+
+    // Idle, but a Debug page write still awaits its reply.
+    t.TransMode = trans::kModeIdle;
+    d.CommandBusy = 1;
+    const auto held = d.TxFrame;
+    host.messages.clear();
+    seq.PageControl1Change();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Page change ERROR.|Comm error"});
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_EQ(d.TxFrame, held);
 }
 
 }  // namespace
