@@ -18,6 +18,7 @@
 #include "ui/edit_box.h"
 #include "ui/memo.h"
 #include "ui/page_control.h"
+#include "ui/status_bar.h"
 
 namespace {
 
@@ -86,6 +87,20 @@ TEST_F(WindowDebugTest, TabsGivenBackDuringAWriteDoNotOverwriteIt) {
     ASSERT_TRUE(WaitIdleWith(2));
     EXPECT_EQ(Commands()[1], P({0x21, 0x0A, 0x20, 0x12, 0x34}));
     EXPECT_EQ(window->Link().T(0), 0x21) << "the held command is the write";
+}
+
+TEST_F(WindowDebugTest, ResetDuringARegisterReadIsRefusedAndTheReadIsShown) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().dsp_registers[0x20] = 0x4321;
+        c.faults().delay = std::chrono::milliseconds(200);
+    });
+    Connect(app::kModeDebug);
+    Debug().DspAdr->setCurrentIndex(0x20);
+    QTest::mouseClick(window->findChild<ui::Button*>("CameraReset"), Qt::LeftButton);
+    EXPECT_EQ(window->StatusBar1().PanelText(1), QStringLiteral("Busy"));
+    ASSERT_TRUE(WaitIdleWith(1));
+    EXPECT_EQ(Debug().DspData->Text(), QStringLiteral("4321"));
 }
 
 TEST_F(WindowDebugTest, RefusedReadIsReportedAndChangesNoBox) {
