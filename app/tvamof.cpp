@@ -16,7 +16,6 @@
 #include "pages/debug.h"
 #include "pages/menu1.h"
 #include "pages/menu2.h"
-#include "pages/page_send.h"
 #include "pages/ram_display.h"
 #include "transactions/command_set.h"
 #include "ui/button.h"
@@ -234,9 +233,7 @@ void Tvamof::EndProgram() {
 void Tvamof::CameraResetClick() {
     if (trans_.TransMode != trans::kModeIdle)
         return;
-    // The Debug page's register and EEPROM commands keep TransMode 1 while in flight; the
-    // refused reset must leave their command held for the decoder of the pending reply.
-    pages::SendOrBusy(*this, trans::cmd::CameraReset());
+    SrCommand(trans::Load(link_.TxFrame, trans::cmd::CameraReset()));
 }
 
 void Tvamof::Panel5Click() {

@@ -1,7 +1,8 @@
 // How the Debug and RAM Display pages send: their handlers do not all ask Trans_chk, so a
 // command may be given while another is in flight. The send routine then refuses it with
-// "Busy"; the held payload and ReplyKind are left alone, since the reply decoders read them to
-// know what the pending reply answers. True when the command went out.
+// "Busy" and keeps the pending command held; the page leaves its own state (ReplyKind, the
+// dump in progress) as it is, since the pending reply is decoded by them. True when the
+// command went out.
 #pragma once
 
 #include "transactions/command_set.h"
