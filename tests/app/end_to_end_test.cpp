@@ -324,69 +324,61 @@ TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
 TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
     CamsimProcess camsim({"--set", "reg.35=0x012C", "--set", "reg.10=0x0A0B"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    testsupport::WindowFixture f;
-    f.PointPorts(camsim.Path().toStdString());
-    app::Tvamof& w = f.Open(2);
-    pages::DebugPage& debug = w.Debug();
-    auto idle = [&] { return w.Trans().TransMode == 1 && !w.Link().CommandBusy; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState == 1 && idle(); }, 10000));
+    Operator op(camsim, 2);
+    pages::DebugPage& debug = op.Window().Debug();
+    auto done = [&](std::size_t n) {
+        return QTest::qWaitFor([&] { return op.Idle() && camsim.Commands().size() == n; }, 5000);
+    };
+    ASSERT_TRUE(op.WaitConnected());
 
-    debug.DspAdr->setCurrentIndex(0x35);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 1; }, 5000));
+    debug.DspAdr->setCurrentIndex(0x35);  // as the operator picks the item
+    ASSERT_TRUE(done(1));
     EXPECT_EQ(debug.DspData->Text(), QStringLiteral("012C"));
 
-    debug.DspData->setFocus();
-    debug.DspData->selectAll();
-    QTest::keyClicks(debug.DspData, "0150");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 2; }, 5000));
+    op.TypeOver(debug.DspData, "0150");
+    ASSERT_TRUE(done(2));
+    op.Click(debug.push_enter);
+    ASSERT_TRUE(done(3));
 
-    QTest::mouseClick(debug.push_enter, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 3; }, 5000));
-
-    debug.SendBuffer->SetText("31 0A 10");
-    QTest::mouseClick(debug.RamSend, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 4; }, 5000));
+    op.TypeOver(debug.SendBuffer, "31 0A 10");
+    op.Click(debug.RamSend);
+    ASSERT_TRUE(done(4));
     // The reply kind is still the push switch's: the value is not shown.
     EXPECT_EQ(debug.DspData->Text(), QStringLiteral("0150"));
 
-    QTest::mouseClick(w.findChild<ui::Button*>("Exitbtn"), Qt::LeftButton);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.Comm1().IsOpen());
+    op.Exit();
+    EXPECT_FALSE(op.Window().isVisible());
+    EXPECT_FALSE(op.Window().Comm1().IsOpen());
     const std::vector<std::vector<std::uint8_t>> expected = {
         Payload({0x31, 0x0A, 0x35}), Payload({0x21, 0x0A, 0x35, 0x01, 0x50}),
         Payload({0x21, 0x32, 0x04}), Payload({0x31, 0x0A, 0x10})};
     EXPECT_EQ(camsim.Commands(), expected);
-    EXPECT_TRUE(f.dialogs.Calls().isEmpty());
+    EXPECT_TRUE(op.Fixture().dialogs.Calls().isEmpty());
 }
 
 TEST(EndToEnd, ExitEndsARamRepeatLoop) {
     CamsimProcess camsim({"--set", "ram.EE00=0x5A"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    testsupport::WindowFixture f;
-    f.PointPorts(camsim.Path().toStdString());
-    app::Tvamof& w = f.Open(-1);
-    pages::RamDisplayPage& ram = w.RamDisplay();
-    auto idle = [&] { return w.Trans().TransMode == 1 && !w.Link().CommandBusy; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState == 1 && idle(); }, 10000));
-
-    auto* tabs = w.PageControl1().tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageRamDisplay).center());
-    ASSERT_EQ(w.PageControl1().ActivePageIndex(), trans::kPageRamDisplay);
+    Operator op(camsim, -1);
+    pages::RamDisplayPage& ram = op.Window().RamDisplay();
+    ASSERT_TRUE(op.WaitConnected());
+    op.ClickTab(trans::kPageRamDisplay);
+    ASSERT_EQ(op.Window().PageControl1().ActivePageIndex(), trans::kPageRamDisplay);
     const std::size_t before = camsim.Commands().size();
 
-    QTest::mouseClick(ram.RamRepeat, Qt::LeftButton);
+    op.Click(ram.RamRepeat);
     ram.RamCount->SetText("20");
     ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Commands().size() >= before + 48; }, 10000));
     EXPECT_TRUE(ram.Memo1->Lines().value(0).startsWith("5A "));
-    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(op.Window().isVisible());
 
-    QTest::mouseClick(w.findChild<ui::Button*>("Exitbtn"), Qt::LeftButton);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.Comm1().IsOpen());
+    op.Exit();
+    EXPECT_FALSE(op.Window().isVisible());
+    EXPECT_FALSE(op.Window().Comm1().IsOpen());
     for (std::size_t i = before; i < camsim.Commands().size(); ++i)
         EXPECT_EQ(camsim.Commands()[i][1], 0x0D) << "only RAM reads went out";
     EXPECT_EQ(camsim.Process().state(), QProcess::Running);
-    EXPECT_TRUE(f.dialogs.Calls().isEmpty());
+    EXPECT_TRUE(op.Fixture().dialogs.Calls().isEmpty());
 }
 
 }  // namespace
