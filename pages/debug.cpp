@@ -68,7 +68,7 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     SpinEepdat = new ui::SpinButton(GroupBox_eep, "SpinEepdat", {168, 38, 18, 24});
 
     // Nothing shows this group; its handlers are built all the same.
-    GroupBox_mep = new ui::GroupBox(sheet, "GroupBox_mep", {8, 206, 300, 72}, "EEPROM (MPU)");
+    GroupBox_mep = new ui::GroupBox(sheet, "GroupBox_mep", {316, 128, 300, 72}, "EEPROM (MPU)");
     lbl_mepadr = new ui::Label(GroupBox_mep, "lbl_mepadr", {10, 20, 50, 16}, "Address");
     mepadr = HexBox(GroupBox_mep, "mepadr", {10, 38, 56, 24}, "0000", kHexWordLength);
     mepadrspin = new ui::SpinButton(GroupBox_mep, "mepadrspin", {68, 38, 18, 24});
@@ -84,11 +84,11 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     push_right = new ui::Button(GroupBox_push, "push_right", {194, 48, 76, 28}, "Right");
     push_down = new ui::Button(GroupBox_push, "push_down", {112, 78, 76, 28}, "Down");
 
-    GroupBox_command = new ui::GroupBox(sheet, "GroupBox_command", {8, 284, 608, 88}, "Command");
-    Label5 = new ui::Label(GroupBox_command, "Label5", {12, 22, 400, 16},
+    GroupBox_command = new ui::GroupBox(sheet, "GroupBox_command", {316, 240, 300, 137}, "Command");
+    Label5 = new ui::Label(GroupBox_command, "Label5", {12, 26, 276, 16},
                            "+0  +1  +2  +3  +4  +5  +6  +7  +8  ");
-    SendBuffer = new ui::EditBox(GroupBox_command, "SendBuffer", {10, 42, 480, 26}, "SendBuffer");
-    RamSend = new ui::Button(GroupBox_command, "RamSend", {500, 40, 90, 30}, "Send");
+    SendBuffer = new ui::EditBox(GroupBox_command, "SendBuffer", {10, 46, 280, 26}, "SendBuffer");
+    RamSend = new ui::Button(GroupBox_command, "RamSend", {190, 88, 100, 30}, "Send");
 
     dsp_eeprom_ = {eepadr, Eepdata, trans::kGroupDspEeprom, trans::kReplyDspEeprom,
                    kDspEepromLimit};

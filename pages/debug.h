@@ -1,10 +1,9 @@
 // The Debug page: DSP registers by name, single words of both EEPROMs, the camera's push
 // switches and any command typed in hexadecimal. Every address change reads at once, every
 // complete data text writes at once; read replies come back through Trans_rd_dbg. The
-// "Data Copy (DSP)" group is a module of its own, placed on this sheet at kDataCopyGroupRect.
+// "Data Copy (DSP)" group is a module of its own; it takes the sheet's lower left corner.
 #pragma once
 
-#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,9 +18,6 @@
 #include "ui/spin_button.h"
 
 namespace pages {
-
-// Where the "Data Copy (DSP)" group sits on the Debug sheet.
-inline constexpr QRect kDataCopyGroupRect{316, 128, 300, 150};
 
 // The command line's text holds more bytes than a command payload.
 inline constexpr const char* kCommandTooLongText = "Command longer than 15 bytes: not sent.";
