@@ -2,14 +2,13 @@
 // process, as the operator runs it:
 //   - unpaced, with Repeat: the window's CPU time per exchange over many cycles, and its peak
 //     memory after one cycle and after all of them (a Repeat loop must not grow);
-//   - paced at 9600 8N1 (camsim --pace 9600), once: the dump's time against the time the
-//     camera's bytes take on the line.
+//   - paced at 9600 8N1 (camsim --pace 9600), once: the dump's time against its wire time.
 //
 //   ram_dump BIN_DIR [--cycles N]
 //
-// A 255-byte dump is 127 reads of two bytes. On a pseudo-terminal only camsim's bytes are
-// paced (ACK and a 19-byte reply per read); the tool's own 20 bytes a read go at once, so the
-// paced figure is the dump's time over the camera's byte time: the tool's own delay per read.
+// A 255-byte dump is 127 reads of two bytes; each read is 40 bytes on the line: the command
+// frame, ACK, the reply frame, ACK. Its wire time is what those bytes take at 9600 bit/s, 10
+// bits a byte; the paced camsim holds the line to that rate.
 #include <QApplication>
 #include <QProcess>
 
@@ -33,7 +32,7 @@
 namespace {
 
 constexpr int kReadsPerDump = 127;
-constexpr double kCameraBytesPerRead = 20;  // ACK and the reply frame
+constexpr double kLineBytesPerRead = 40;
 
 class Camsim {
   public:
@@ -96,7 +95,7 @@ struct Figures {
     long peak_kib_one_cycle = 0;
     long peak_kib_all_cycles = 0;
     double paced_seconds = 0;
-    double camera_line_seconds = 0;
+    double wire_seconds = 0;
 };
 
 void Unpaced(const std::string& bin, int cycles, Figures& f) {
@@ -127,7 +126,7 @@ void Paced(const std::string& bin, Figures& f) {
     s.Page().RamCount->SetText("FF");
     WaitFor([&] { return s.Idle() && replies == kReadsPerDump; }, 60, "the paced dump");
     f.paced_seconds = bench::Seconds(CLOCK_MONOTONIC) - start;
-    f.camera_line_seconds = kReadsPerDump * kCameraBytesPerRead * 10 / 9600.0;
+    f.wire_seconds = kReadsPerDump * kLineBytesPerRead * 10 / 9600.0;
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ int main(int argc, char** argv) {
         std::printf("ram_peak_kib_one_cycle %ld\n", f.peak_kib_one_cycle);
         std::printf("ram_peak_kib_all_cycles %ld\n", f.peak_kib_all_cycles);
         std::printf("ram_paced_seconds %.3f\n", f.paced_seconds);
-        std::printf("ram_paced_ratio %.4f\n", f.paced_seconds / f.camera_line_seconds);
+        std::printf("ram_paced_ratio %.4f\n", f.paced_seconds / f.wire_seconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ram_dump: %s\n", e.what());
         return 1;
