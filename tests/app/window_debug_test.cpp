@@ -27,6 +27,13 @@ using testsupport::P;
 
 class WindowDebugTest : public ::testing::Test, public CameraWindowFixture {
   protected:
+    // Connected in `mode`. The connection timer's ticks are long enough that a loaded machine
+    // still answers the identification request before the tool moves on to COM2.
+    void ConnectIn(int mode) {
+        app::Intervals intervals = testsupport::FastIntervals();
+        intervals.send_timer = 100;
+        Connect(mode, intervals);
+    }
     pages::DebugPage& Debug() { return window->Debug(); }
     pages::RamDisplayPage& Ram() { return window->RamDisplay(); }
 
@@ -40,7 +47,7 @@ class WindowDebugTest : public ::testing::Test, public CameraWindowFixture {
     }
     // Connected without an operating mode, the RAM Display page on show.
     void OnRamDisplay() {
-        Connect(app::kModeNone);
+        ConnectIn(app::kModeNone);
         auto* tabs = window->PageControl1().tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(trans::kPageRamDisplay).center());
         ASSERT_EQ(window->PageControl1().ActivePageIndex(), trans::kPageRamDisplay);
@@ -52,7 +59,7 @@ class WindowDebugTest : public ::testing::Test, public CameraWindowFixture {
 TEST_F(WindowDebugTest, RegisterIsReadShownAndWrittenBack) {
     StartCamera();
     Camera([](sim::Camera& c) { c.state().dsp_registers[0x35] = 0x012C; });
-    Connect(app::kModeDebug);
+    ConnectIn(app::kModeDebug);
     ASSERT_EQ(window->PageControl1().ActivePageIndex(), trans::kPageDebug);
     EXPECT_TRUE(Commands().empty()) << "entering the page reads nothing";
 
@@ -73,7 +80,7 @@ TEST_F(WindowDebugTest, RegisterIsReadShownAndWrittenBack) {
 
 TEST_F(WindowDebugTest, TabsGivenBackDuringAWriteDoNotOverwriteIt) {
     StartCamera();
-    Connect(app::kModeDebug);
+    ConnectIn(app::kModeDebug);
     Debug().DspAdr->setCurrentIndex(0x20);
     ASSERT_TRUE(WaitIdleWith(1));
     Camera([](sim::Camera& c) { c.faults().delay = std::chrono::milliseconds(200); });
@@ -95,7 +102,7 @@ TEST_F(WindowDebugTest, ResetDuringARegisterReadIsRefusedAndTheReadIsShown) {
         c.state().dsp_registers[0x20] = 0x4321;
         c.faults().delay = std::chrono::milliseconds(200);
     });
-    Connect(app::kModeDebug);
+    ConnectIn(app::kModeDebug);
     Debug().DspAdr->setCurrentIndex(0x20);
     QTest::mouseClick(window->findChild<ui::Button*>("CameraReset"), Qt::LeftButton);
     EXPECT_EQ(window->StatusBar1().PanelText(1), QStringLiteral("Busy"));
@@ -105,7 +112,7 @@ TEST_F(WindowDebugTest, ResetDuringARegisterReadIsRefusedAndTheReadIsShown) {
 
 TEST_F(WindowDebugTest, RefusedReadIsReportedAndChangesNoBox) {
     StartCamera();
-    Connect(app::kModeDebug);
+    ConnectIn(app::kModeDebug);
     Camera([](sim::Camera& c) { c.faults().status.push_back({{0x31, 0x0A}, 0xE0, 1}); });
     Debug().DspAdr->setCurrentIndex(0x20);
     ASSERT_TRUE(WaitIdleWith(1));
@@ -127,7 +134,7 @@ TEST_F(WindowDebugTest, EepromWordsSpinsPushSwitchesAndTheCommandLine) {
         c.state().dsp_eeprom[0x00FF] = 0xBEEF;
         c.state().dsp_registers[0x10] = 0x0A0B;
     });
-    Connect(app::kModeDebug);
+    ConnectIn(app::kModeDebug);
 
     Debug().eepadr->SetText("0100");
     ASSERT_TRUE(WaitIdleWith(1));
