@@ -199,7 +199,7 @@ TEST_F(DebugTest, EepromWritesStopAtTheLimitButReadsDoNot) {
     page.mepadr->SetText("0080");
     host.link.CommandBusy = 0;
     const std::size_t before = host.sent.size();
-    Type(page.mepdata, "5555");
+    page.mepdata->SetText("5555");  // the group is hidden: no operator types here
     EXPECT_EQ(host.sent.size(), before);
     page.mepadr->SetText("007F");
     host.link.CommandBusy = 0;
