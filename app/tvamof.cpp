@@ -14,6 +14,7 @@
 #include "pages/data_copy_group.h"
 #include "pages/data_write.h"
 #include "pages/debug.h"
+#include "pages/function_check.h"
 #include "pages/menu1.h"
 #include "pages/menu2.h"
 #include "pages/ram_display.h"
@@ -42,6 +43,17 @@ constexpr int kClientHeight = 479;
 QString FromLink(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The function check reads the Adjust page's Shutter and EXT SYNC use at each press.
+class AdjustUseSelections : public pages::FunctionCheckSelections {
+  public:
+    explicit AdjustUseSelections(const pages::AdjustPage& adjust) : adjust_(adjust) {}
+    int ShutterUseIndex() const override { return adjust_.shut_disp_sel->ItemIndex(); }
+    int ExtSyncUseIndex() const override { return adjust_.sync_disp_sel->ItemIndex(); }
+
+  private:
+    const pages::AdjustPage& adjust_;
+};
 
 }  // namespace
 
@@ -86,6 +98,10 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     sequencer_->decoders.Trans_end_ctop = [this] { copies_->Trans_end_ctop(); };
     sequencer_->decoders.data_copy_next = [this] { data_copy_->data_copy_next(); };
     sequencer_->decoders.block_copy_done = [this](int kind) { data_write_->block_copy_done(kind); };
+    use_selections_ = std::make_unique<AdjustUseSelections>(*adjust_);
+    function_check_ = std::make_unique<pages::FunctionCheck>(
+        data_write_->function_chk, data_write_->fun_next, data_write_->fun_cancel,
+        [this](trans::PushSwitch key) { debug_->Press(key); }, *use_selections_, *this);
 
     FormCreate();
 }

@@ -37,6 +37,8 @@ class CopyEngine;
 class DataCopyGroup;
 class DataWritePage;
 class DebugPage;
+class FunctionCheck;
+class FunctionCheckSelections;
 class Menu1Page;
 class Menu2Page;
 class AdjustPage;
@@ -88,6 +90,7 @@ class Tvamof : public QWidget,
     pages::AdjustPage& Adjust() { return *adjust_; }
     pages::CcdDefectPage& CcdDefect() { return *ccd_defect_; }
     pages::DataWritePage& DataWrite() { return *data_write_; }
+    pages::FunctionCheck& FunctionCheck() { return *function_check_; }
     pages::DataCopyGroup& DataCopy() { return *data_copy_; }
     pages::CopyEngine& Copies() { return *copies_; }
     pages::DebugPage& Debug() { return *debug_; }
@@ -173,6 +176,8 @@ class Tvamof : public QWidget,
     std::unique_ptr<pages::CcdDefectPage> ccd_defect_;
     std::unique_ptr<pages::CopyEngine> copies_;
     std::unique_ptr<pages::DataWritePage> data_write_;
+    std::unique_ptr<pages::FunctionCheckSelections> use_selections_;
+    std::unique_ptr<pages::FunctionCheck> function_check_;
     std::unique_ptr<pages::DataCopyGroup> data_copy_;
     std::unique_ptr<pages::DebugPage> debug_;
     std::unique_ptr<pages::RamDisplayPage> ram_display_;

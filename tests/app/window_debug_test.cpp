@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/adjust.h"
+#include "pages/data_write.h"
 #include "pages/debug.h"
+#include "pages/function_check.h"
 #include "pages/ram_display.h"
 #include "tests/app/camera_fixture.h"
 #include "transactions/sequencer.h"
@@ -16,8 +19,10 @@
 #include "ui/check_box.h"
 #include "ui/combo_box.h"
 #include "ui/edit_box.h"
+#include "ui/group_box.h"
 #include "ui/memo.h"
 #include "ui/page_control.h"
+#include "ui/radio_group.h"
 #include "ui/status_bar.h"
 
 namespace {
@@ -225,6 +230,34 @@ TEST_F(WindowDebugTest, ExitAndCloseBoxEndARepeatLoop) {
         EXPECT_TRUE(dialogs.Calls().isEmpty());
         window.reset();
     }
+}
+
+// The function check on the Data Write page: hidden in the layout, it presses the camera's
+// switches through the Debug page once a layout shows it, and follows the Adjust page's Shutter
+// use.
+TEST_F(WindowDebugTest, FunctionCheckPressesTheSwitchesFromTheDataWritePage) {
+    StartCamera();
+    ConnectIn(app::kModeAdjust);
+    pages::DataWritePage& page = window->DataWrite();
+    EXPECT_FALSE(page.GroupBox11->Visible());
+    EXPECT_FALSE(page.fun_next->Enabled());
+
+    // Shutter "No use" on the Adjust page (its box is hidden; set as a layout showing it would).
+    window->Adjust().shut_disp_sel->SetItemIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000));
+    camera->ClearRecords();
+
+    page.GroupBox11->SetVisible(true);
+    page.fun_next->SetEnabled(true);
+    for (std::size_t n = 1; n <= 16; ++n) {
+        QTest::mouseClick(page.fun_next, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdleWith(n)) << n;
+    }
+    EXPECT_EQ(Commands()[0], P({0x21, 0x32, 0x04}));
+    EXPECT_EQ(Commands()[15], P({0x21, 0x32, 0x02}));
+    EXPECT_EQ(window->FunctionCheck().Step(), 33);
+    EXPECT_TRUE(window->PageControl1().isEnabled());
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
 }
 
 }  // namespace
