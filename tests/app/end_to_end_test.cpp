@@ -152,9 +152,10 @@ TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
 // The window of `mode` on camsim's line, driven by mouse and keyboard as an operator would.
 class Operator {
   public:
-    Operator(const CamsimProcess& camsim, int mode) {
+    Operator(const CamsimProcess& camsim, int mode,
+             app::Intervals intervals = testsupport::FastIntervals()) {
         f_.PointPorts(camsim.Path().toStdString());
-        w_ = &f_.Open(mode);
+        w_ = &f_.Open(mode, intervals);
     }
     app::Tvamof& Window() { return *w_; }
     testsupport::WindowFixture& Fixture() { return f_; }
@@ -321,10 +322,18 @@ TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
     EXPECT_EQ(Contents(dir.filePath("next.dat")), source);
 }
 
+// Connection ticks long enough that a loaded machine answers the identification request before
+// the tool moves on to COM2.
+app::Intervals Unhurried() {
+    app::Intervals intervals = testsupport::FastIntervals();
+    intervals.send_timer = 100;
+    return intervals;
+}
+
 TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
     CamsimProcess camsim({"--set", "reg.35=0x012C", "--set", "reg.10=0x0A0B"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    Operator op(camsim, 2);
+    Operator op(camsim, 2, Unhurried());
     pages::DebugPage& debug = op.Window().Debug();
     auto done = [&](std::size_t n) {
         return QTest::qWaitFor([&] { return op.Idle() && camsim.Commands().size() == n; }, 5000);
@@ -359,7 +368,7 @@ TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
 TEST(EndToEnd, ExitEndsARamRepeatLoop) {
     CamsimProcess camsim({"--set", "ram.EE00=0x5A"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    Operator op(camsim, -1);
+    Operator op(camsim, -1, Unhurried());
     pages::RamDisplayPage& ram = op.Window().RamDisplay();
     ASSERT_TRUE(op.WaitConnected());
     op.ClickTab(trans::kPageRamDisplay);
