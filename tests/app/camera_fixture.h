@@ -43,7 +43,7 @@ class CameraWindowFixture : public WindowFixture {
     }
 
     // Opens the window and waits until the link is up and the page's read sequence is over.
-    app::Tvamof& Connect(int mode, app::Intervals intervals = FastIntervals()) {
+    app::Tvamof& Connect(int mode, app::Intervals intervals = UnhurriedIntervals()) {
         app::Tvamof& w = Open(mode, intervals);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
         return w;

@@ -153,7 +153,7 @@ TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
 class Operator {
   public:
     Operator(const CamsimProcess& camsim, int mode,
-             app::Intervals intervals = testsupport::FastIntervals()) {
+             app::Intervals intervals = testsupport::UnhurriedIntervals()) {
         f_.PointPorts(camsim.Path().toStdString());
         w_ = &f_.Open(mode, intervals);
     }
@@ -322,18 +322,11 @@ TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
     EXPECT_EQ(Contents(dir.filePath("next.dat")), source);
 }
 
-// Connection ticks long enough that a loaded machine answers the identification request before
-// the tool moves on to COM2.
-app::Intervals Unhurried() {
-    app::Intervals intervals = testsupport::FastIntervals();
-    intervals.send_timer = 100;
-    return intervals;
-}
 
 TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
     CamsimProcess camsim({"--set", "reg.35=0x012C", "--set", "reg.10=0x0A0B"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    Operator op(camsim, 2, Unhurried());
+    Operator op(camsim, 2);
     pages::DebugPage& debug = op.Window().Debug();
     auto done = [&](std::size_t n) {
         return QTest::qWaitFor([&] { return op.Idle() && camsim.Commands().size() == n; }, 5000);
@@ -368,7 +361,7 @@ TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
 TEST(EndToEnd, ExitEndsARamRepeatLoop) {
     CamsimProcess camsim({"--set", "ram.EE00=0x5A"});
     ASSERT_FALSE(camsim.Path().isEmpty());
-    Operator op(camsim, -1, Unhurried());
+    Operator op(camsim, -1);
     pages::RamDisplayPage& ram = op.Window().RamDisplay();
     ASSERT_TRUE(op.WaitConnected());
     op.ClickTab(trans::kPageRamDisplay);

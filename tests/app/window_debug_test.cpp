@@ -32,13 +32,7 @@ using testsupport::P;
 
 class WindowDebugTest : public ::testing::Test, public CameraWindowFixture {
   protected:
-    // Connected in `mode`. The connection timer's ticks are long enough that a loaded machine
-    // still answers the identification request before the tool moves on to COM2.
-    void ConnectIn(int mode) {
-        app::Intervals intervals = testsupport::FastIntervals();
-        intervals.send_timer = 100;
-        Connect(mode, intervals);
-    }
+    void ConnectIn(int mode) { Connect(mode); }
     pages::DebugPage& Debug() { return window->Debug(); }
     pages::RamDisplayPage& Ram() { return window->RamDisplay(); }
 

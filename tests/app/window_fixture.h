@@ -23,6 +23,14 @@ inline app::Intervals FastIntervals() {
     return i;
 }
 
+// For a window that must find its camera: connection ticks long enough that a loaded machine
+// (or a sanitizer build) answers the identification request before the tool moves on to COM2.
+inline app::Intervals UnhurriedIntervals() {
+    app::Intervals i = FastIntervals();
+    i.send_timer = 100;
+    return i;
+}
+
 class WindowFixture {
   public:
     // COM ports: an empty path means a device that does not exist.

@@ -86,7 +86,7 @@ TEST_F(WindowLinkTest, OutsideApplicationModeThePayloadsAreEchoed) {
 
 TEST_F(WindowLinkTest, SecondAckWhileTheReplyIsDueShowsLinkStatus) {
     StartCamera();
-    app::Intervals slow = testsupport::FastIntervals();
+    app::Intervals slow = testsupport::UnhurriedIntervals();
     slow.reply_timer = 1000;  // no resend while the test looks
     app::Tvamof& w = Connect(0, slow);
     Camera([](sim::Camera& c) { c.faults().double_ack = 1; });
@@ -272,7 +272,7 @@ TEST_F(WindowLinkTest, CameraWhoseRepliesAlwaysArriveDamagedIsGivenUpOn) {
 
 TEST_F(WindowLinkTest, UnpluggedCameraIsGivenUpOnAtOnce) {
     StartCamera();
-    app::Intervals slow = testsupport::FastIntervals();
+    app::Intervals slow = testsupport::UnhurriedIntervals();
     slow.reply_timer = 60000;  // the reply supervision would come far too late
     app::Tvamof& w = Connect(0, slow);
     camera->HangUp();  // idle: no write of the tool's would find it out
