@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QMetaObject>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "app/service_access.h"
 #include "pages/adjust.h"
@@ -268,14 +270,43 @@ void Tvamof::ShowException(const std::exception& e) {
     dialogs_.ErrorBox(QString::fromUtf8(e.what()));
 }
 
+// A handled reply gives the page control and the normal cursor back, and in a copy or a page's
+// read sequence the same handler sends the next command, which takes both again. Enabling the
+// page control tells every control on its pages, and the cursor is set on every window: done
+// and undone on every exchange, that was most of the window's time per exchange. So both are
+// given back when the event loop's turn ends, unless a command has taken them again by then;
+// the operator sees the same, since nothing is drawn and no input is handled before that.
 void Tvamof::BusyCursor() {
+    give_back_cursor_ = false;
     ui::BusyCursor();
 }
 void Tvamof::NormalCursor() {
-    ui::NormalCursor();
+    give_back_cursor_ = true;
+    GiveBackLater();
 }
 void Tvamof::SetPageControlEnabled(bool enabled) {
-    PageControl1_->SetEnabled(enabled);
+    give_back_tabs_ = enabled;
+    if (enabled) {
+        GiveBackLater();
+    } else {
+        PageControl1_->SetEnabled(false);
+    }
+}
+
+void Tvamof::GiveBackLater() {
+    if (give_back_posted_)
+        return;
+    give_back_posted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { GiveBack(); }, Qt::QueuedConnection);
+}
+
+void Tvamof::GiveBack() {
+    give_back_posted_ = false;
+    if (std::exchange(give_back_tabs_, false))
+        PageControl1_->SetEnabled(true);
+    if (std::exchange(give_back_cursor_, false))
+        ui::NormalCursor();
 }
 
 void Tvamof::FlashPanel5() {

@@ -142,9 +142,16 @@ class Tvamof : public QWidget,
     void FormCreate();
     void ApplyOperatingMode();
     void EndProgram();
+    void GiveBackLater();
+    void GiveBack();
 
     ui::Dialogs& dialogs_;
     bool ended_ = false;
+    // What a handled reply gives back (the page control, the normal cursor) waits for the end
+    // of the event loop's turn, in case the next command takes it again at once.
+    bool give_back_tabs_ = false;
+    bool give_back_cursor_ = false;
+    bool give_back_posted_ = false;
     camlink::LinkData link_;
     trans::TransData trans_;
     std::array<std::string, 16> shutter_text_;

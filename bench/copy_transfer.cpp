@@ -27,6 +27,7 @@
 #include "pages/data_copy_group.h"
 #include "pages/data_write.h"
 #include "sim/pty_camera.h"
+#include "ui/page_control.h"
 #include "ui/scripted_dialogs.h"
 
 namespace {
@@ -70,7 +71,8 @@ Copy RunCopy(int pace_baud, int mode, const std::string& file,
     app::Tvamof w(mode, dialogs);
     w.show();
     auto idle = [&] {
-        return w.Link().LinkState == 1 && !w.Link().CommandBusy && w.Trans().TransMode == 1;
+        return w.Link().LinkState == 1 && !w.Link().CommandBusy && w.Trans().TransMode == 1 &&
+               w.PageControl1().isEnabled();
     };
     if (!WaitFor(idle, 10000))
         throw std::runtime_error("the window did not connect");

@@ -61,9 +61,11 @@ class CameraWindowFixture : public WindowFixture {
         return text;
     }
 
+    // Idle as the operator sees it: the tabs are given back once the event loop's turn that
+    // handled the last reply has ended.
     bool Idle() const {
         return window->Link().LinkState == 1 && !window->Link().CommandBusy &&
-               window->Trans().TransMode == 1;
+               window->Trans().TransMode == 1 && window->PageControl1().isEnabled();
     }
 
     std::vector<Payload> Commands() const { return camera->Commands(); }

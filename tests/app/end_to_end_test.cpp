@@ -122,7 +122,9 @@ TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
     f.PointPorts(camsim.Path().toStdString());
     app::Tvamof& w = f.Open(0);
     pages::Menu1Page& menu = w.Menu1();
-    auto idle = [&] { return w.Trans().TransMode == 1 && !w.Link().CommandBusy; };
+    auto idle = [&] {
+        return w.Trans().TransMode == 1 && !w.Link().CommandBusy && w.PageControl1().isEnabled();
+    };
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState == 1 && idle(); }, 10000));
     EXPECT_EQ(w.StatusBar1().PanelText(3), QStringLiteral("CAMSIM-01"));
@@ -160,7 +162,10 @@ class Operator {
     app::Tvamof& Window() { return *w_; }
     testsupport::WindowFixture& Fixture() { return f_; }
 
-    bool Idle() const { return w_->Trans().TransMode == 1 && !w_->Link().CommandBusy; }
+    bool Idle() const {
+        return w_->Trans().TransMode == 1 && !w_->Link().CommandBusy &&
+               w_->PageControl1().isEnabled();
+    }
     bool WaitConnected() {
         return QTest::qWaitFor([&] { return w_->Link().LinkState == 1 && Idle(); }, 10000);
     }

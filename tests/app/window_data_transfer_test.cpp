@@ -19,7 +19,9 @@
 #include "tests/support/file_size_limit.h"
 #include "transactions/sequencer.h"
 #include "ui/check_box.h"
+#include "ui/cursor.h"
 #include "ui/label.h"
+#include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/progress_bar.h"
 #include "ui/status_bar.h"
@@ -58,6 +60,16 @@ std::vector<std::uint16_t> Pattern(std::uint16_t seed) {
     return words;
 }
 
+// Counts the enabled changes of a widget (each one is told to every control under it).
+struct EnabledChanges : QObject {
+    explicit EnabledChanges(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::EnabledChange ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 class WindowDataTransferTest : public ::testing::Test, public CameraWindowFixture {
   protected:
     pages::DataWritePage& Page() { return window->DataWrite(); }
@@ -95,8 +107,13 @@ TEST_F(WindowDataTransferTest, DspCameraToPcWritesTheEepromAsAnExactFile) {
     camera->ClearRecords();
     dialogs.QueueFileName(File("dsp.dat"));
 
+    EnabledChanges tabs(window->PageControl1());
     Page().CtopOK2->click();
     ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible(); })) << Diagnosis();
+    // The tabs stay disabled and the cursor busy from the first read to the last reply: each
+    // reply's handler sends the next read before the tabs or the cursor are given back.
+    EXPECT_EQ(tabs.count, 2);
+    EXPECT_FALSE(ui::IsBusyCursor());
 
     const std::string file = Contents(File("dsp.dat"));
     ASSERT_EQ(file.size(), 8192u);
