@@ -284,13 +284,14 @@ void Tvamof::NormalCursor() {
     give_back_cursor_ = true;
     GiveBackLater();
 }
+// A page gives the tabs back at once: it puts the focus on one of its controls next.
 void Tvamof::SetPageControlEnabled(bool enabled) {
-    give_back_tabs_ = enabled;
-    if (enabled) {
-        GiveBackLater();
-    } else {
-        PageControl1_->SetEnabled(false);
-    }
+    give_back_tabs_ = false;
+    PageControl1_->SetEnabled(enabled);
+}
+void Tvamof::GiveBackPageControl() {
+    give_back_tabs_ = true;
+    GiveBackLater();
 }
 
 void Tvamof::GiveBackLater() {

@@ -105,6 +105,7 @@ class Tvamof : public QWidget,
     void BusyCursor() override;
     void NormalCursor() override;
     void SetPageControlEnabled(bool enabled) override;
+    void GiveBackPageControl() override;
     void FlashPanel5() override;
     void SetWindowSize(int width, int height) override;
     int OperatingMode() const override;

@@ -19,6 +19,9 @@ public:
     virtual void BusyCursor() = 0;
     virtual void NormalCursor() = 0;
     virtual void SetPageControlEnabled(bool enabled) = 0;
+    // The page control given back when a reply has been handled. The window may wait until
+    // its event loop's turn is over, as the next command often takes it again at once.
+    virtual void GiveBackPageControl() { SetPageControlEnabled(true); }
     // Panel5 shown and at once hidden again, so the area under it is repainted.
     virtual void FlashPanel5() = 0;
     virtual void SetWindowSize(int width, int height) = 0;

@@ -119,7 +119,7 @@ void LinkSupervisor::Armed() {
 
 void LinkSupervisor::ReleaseBusy() {
     d_.CommandBusy = 0;
-    ui_.SetPageControlEnabled(true);
+    ui_.GiveBackPageControl();
     ui_.FlashPanel5();
     ui_.NormalCursor();
 }
@@ -241,7 +241,7 @@ void LinkSupervisor::LinkUp() {
     // When that read went out the tabs wait for its reply (ReleaseBusy gives them back), so the
     // reply reaches its own page and no page is read from the middle.
     if (!d_.CommandBusy)
-        ui_.SetPageControlEnabled(true);
+        ui_.GiveBackPageControl();
 }
 
 void LinkSupervisor::SendTimerTimer() {
