@@ -14,7 +14,9 @@ using CommandFrame = std::array<std::uint8_t, kCommandFrameSize>;
 using ReceiveFrame = std::array<std::uint8_t, 17>;  // start byte, 15 payload bytes, ETX
 
 // Payload byte k of a command frame sits at frame offset k + 1.
-inline std::uint8_t& Payload(CommandFrame& frame, int k) { return frame[k + 1]; }
+inline std::uint8_t& Payload(CommandFrame& frame, int k) {
+    return frame[k + 1];
+}
 
 // Completes the frame for sending: STX at the start, payload bytes from count on zeroed,
 // ETX and the CRC (high byte first) at the end. Payload bytes 0..count-1 are kept.

@@ -18,9 +18,12 @@ std::string ByteToHex(std::uint8_t b) {
 }
 
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -28,7 +31,8 @@ int HexToWord(std::string_view text) {
     unsigned v = 0;
     for (char c : text) {
         const int d = HexDigitValue(c);
-        if (d < 0) return -1;
+        if (d < 0)
+            return -1;
         v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFU;
     }
     return static_cast<int>(v);
@@ -37,7 +41,8 @@ int HexToWord(std::string_view text) {
 int HexPairToByte(const char* p) {
     const int hi = HexDigitValue(p[0]);
     const int lo = HexDigitValue(p[1]);
-    if (hi < 0 || lo < 0) return -1;
+    if (hi < 0 || lo < 0)
+        return -1;
     return hi * 16 + lo;
 }
 
@@ -47,7 +52,8 @@ std::string WordToHex(std::uint16_t v) {
 
 std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
     std::string s(2 * n, '0');
-    for (std::size_t i = 0; i < n; ++i) ByteToHexChars(bytes[i], s.data() + 2 * i);
+    for (std::size_t i = 0; i < n; ++i)
+        ByteToHexChars(bytes[i], s.data() + 2 * i);
     return s;
 }
 

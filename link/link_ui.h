@@ -8,7 +8,7 @@
 namespace camlink {
 
 class LinkUi {
-public:
+  public:
     virtual ~LinkUi() = default;
 
     virtual void SetStatusPanel(int panel, const std::string& text) = 0;
@@ -34,7 +34,7 @@ public:
 
 // The window's timers and its end, as the link supervisor drives them.
 class LinkTimers {
-public:
+  public:
     virtual ~LinkTimers() = default;
     virtual void SetSendTimerEnabled(bool enabled) = 0;   // 500 ms, connection
     virtual void SetReplyTimerEnabled(bool enabled) = 0;  // 500 ms, reply supervision
@@ -45,7 +45,7 @@ public:
 
 // The transaction engine as the link supervisor sees it.
 class ReplySink {
-public:
+  public:
     virtual ~ReplySink() = default;
     virtual void Trans_init(int step) = 0;
     virtual void Trans_end() = 0;

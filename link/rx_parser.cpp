@@ -13,7 +13,9 @@ constexpr std::size_t kCameraIdMax = 16;
 RxParser::RxParser(LinkData& data, LinkUi& ui, std::function<void(std::uint8_t)> send_seq)
     : d_(data), ui_(ui), send_seq_(std::move(send_seq)) {}
 
-bool RxParser::IsShortFrame() const { return d_.RxFrame[0] == SOH || d_.RxFrame[0] == DC1; }
+bool RxParser::IsShortFrame() const {
+    return d_.RxFrame[0] == SOH || d_.RxFrame[0] == DC1;
+}
 
 int RxParser::r_data(std::uint8_t byte) {
     switch (d_.RxParseState) {
@@ -24,7 +26,8 @@ int RxParser::r_data(std::uint8_t byte) {
                 d_.RxParseState = kData;
                 return -1;
             }
-            if (IsControlByte(byte)) return byte;
+            if (IsControlByte(byte))
+                return byte;
             // Anything else between frames is identification text; the 17th character
             // empties it and collection starts again with the next one.
             if (d_.CameraId.size() < kCameraIdMax) {
@@ -37,7 +40,8 @@ int RxParser::r_data(std::uint8_t byte) {
         case kData: {
             d_.RxFrame[d_.RxCount++] = byte;
             const int complete = IsShortFrame() ? 3 : 16;
-            if (d_.RxCount >= complete) d_.RxParseState = kEtx;
+            if (d_.RxCount >= complete)
+                d_.RxParseState = kEtx;
             return -1;
         }
 
@@ -67,7 +71,8 @@ int RxParser::r_data(std::uint8_t byte) {
             d_.RxCrc = static_cast<std::uint16_t>(d_.RxCrc | byte);
             d_.RxParseState = kBetween;
             const std::size_t covered = IsShortFrame() ? 3 : 16;
-            if (FrameCrc(d_.RxFrame.data() + 1, covered) == d_.RxCrc) return d_.RxEtx;
+            if (FrameCrc(d_.RxFrame.data() + 1, covered) == d_.RxCrc)
+                return d_.RxEtx;
             send_seq_(NAK);
             ErrorStep(byte);
             return -1;

@@ -11,7 +11,7 @@
 namespace camlink {
 
 class RxParser {
-public:
+  public:
     // send_seq sends one control byte to the camera (NAK after a CRC mismatch).
     RxParser(LinkData& data, LinkUi& ui, std::function<void(std::uint8_t)> send_seq);
 

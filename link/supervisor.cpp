@@ -55,7 +55,9 @@ void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
     IdEnq();
 }
 
-void LinkSupervisor::IdEnq() { SendSeq(ENQ); }
+void LinkSupervisor::IdEnq() {
+    SendSeq(ENQ);
+}
 
 void LinkSupervisor::SendSeq(std::uint8_t byte) {
     d_.CommandBusy = 1;
@@ -73,7 +75,8 @@ void LinkSupervisor::SrCommand(int count) {
         return;
     }
     // The camera completes a reset with ACK alone.
-    if (Payload(d_.TxFrame, 0) == 0xF1) d_.NoAckExpected = 1;
+    if (Payload(d_.TxFrame, 0) == 0xF1)
+        d_.NoAckExpected = 1;
     block_in_flight_ = false;
     d_.CommandBusy = 1;
     ui_.SetPageControlEnabled(false);
@@ -114,7 +117,8 @@ void LinkSupervisor::Armed() {
     d_.ReplyTicks = kReplyTicks;
     d_.RetriesLeft = kReplyAllowance;
     // While connecting, SendTimer watches the line; once connected the reply timer does.
-    if (d_.LinkState != 0) timers_.SetReplyTimerEnabled(true);
+    if (d_.LinkState != 0)
+        timers_.SetReplyTimerEnabled(true);
 }
 
 void LinkSupervisor::ReleaseBusy() {
@@ -141,7 +145,8 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
     try {
         while (next < bytes.size()) {
             const int result = parser_.r_data(bytes[next++]);
-            if (result >= 0) HandleResult(result);
+            if (result >= 0)
+                HandleResult(result);
             // Timers run while a box of this handler is open: if one of them has closed the
             // line or moved to the other port meanwhile, the bytes left belong to a line that
             // is gone.
@@ -161,7 +166,8 @@ void LinkSupervisor::HandleResult(int result) {
         repeats_asked_ = 0;
     switch (d_.LinkState) {
         case 0:
-            if (result != ACK) return;
+            if (result != ACK)
+                return;
             if (d_.NoAckExpected) {
                 d_.ReplyTicks = -1;
                 d_.NoAckExpected = 0;
@@ -172,7 +178,8 @@ void LinkSupervisor::HandleResult(int result) {
             return;
 
         case 1:
-            if (result != ACK) return;  // a frame or NAK nobody waits for is ignored
+            if (result != ACK)
+                return;  // a frame or NAK nobody waits for is ignored
             if (d_.NoAckExpected) {
                 d_.ReplyTicks = -1;
                 d_.NoAckExpected = 0;
@@ -194,7 +201,8 @@ void LinkSupervisor::HandleResult(int result) {
                 d_.LinkState = 1;
                 ReleaseBusy();
                 trans_.Trans_end();
-                if (trans_.ReadSequenceRunning()) trans_.Trans_init(trans_.TransStep() + 1);
+                if (trans_.ReadSequenceRunning())
+                    trans_.Trans_init(trans_.TransStep() + 1);
             } else {
                 // A control byte where the reply frame is due; the command stays pending.
                 d_.LinkState = 1;
@@ -245,7 +253,8 @@ void LinkSupervisor::LinkUp() {
 }
 
 void LinkSupervisor::SendTimerTimer() {
-    if (++d_.ConnectTicks <= kTicksPerPort) return;
+    if (++d_.ConnectTicks <= kTicksPerPort)
+        return;
     d_.ConnectTicks = 0;
     CloseLine();
     if (++d_.ConnectAttempts == 1) {
@@ -268,7 +277,8 @@ void LinkSupervisor::ReplyTimerTimer() {
     // reply may well have come, so it is not overdue.
     if (receiving_ > 0)
         return;
-    if (--d_.ReplyTicks != -1) return;
+    if (--d_.ReplyTicks != -1)
+        return;
     if (--d_.RetriesLeft <= 0) {
         GiveUp("the camera on " + serial::TComm::PortLabel(comm_.Port()) +
                (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
@@ -320,7 +330,8 @@ void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEven
 
 void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
     // While connecting, the connection timer moves on to the next port or gives up itself.
-    if (d_.LinkState == 0) return;
+    if (d_.LinkState == 0)
+        return;
     // The camera's line is gone (adapter unplugged): nothing sent will be answered.
     timers_.SetReplyTimerEnabled(false);
     GiveUp(serial::TComm::PortLabel(comm_.Port()) +

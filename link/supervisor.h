@@ -15,12 +15,12 @@
 namespace camlink {
 
 class LinkSupervisor {
-public:
+  public:
     // Intervals of the window's timers, in ticks of SendTimer / the reply timer (500 ms).
-    static constexpr int kTicksPerPort = 5;       // COM2 on the sixth tick
-    static constexpr int kReplyTicks = 20;        // a reply is overdue on the 21st tick
-    static constexpr int kReplyAllowance = 2;     // time-outs before giving up
-    static constexpr int kRepeatAllowance = 3;    // NAKs in a row for one reply
+    static constexpr int kTicksPerPort = 5;     // COM2 on the sixth tick
+    static constexpr int kReplyTicks = 20;      // a reply is overdue on the 21st tick
+    static constexpr int kReplyAllowance = 2;   // time-outs before giving up
+    static constexpr int kRepeatAllowance = 3;  // NAKs in a row for one reply
     static constexpr std::uint16_t kBaud = 9600;
 
     LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
@@ -49,7 +49,7 @@ public:
 
     RxParser& Parser() { return parser_; }
 
-private:
+  private:
     void Armed();  // a send arms the reply supervision
     void LinkUp();
     void HandleResult(int result);
@@ -71,7 +71,7 @@ private:
     std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
     bool block_in_flight_ = false;
-    bool given_up_ = false;   // the operator has been told the camera is lost
+    bool given_up_ = false;  // the operator has been told the camera is lost
 };
 
 }  // namespace camlink

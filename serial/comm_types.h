@@ -13,16 +13,26 @@ enum TCommByteSize : std::uint8_t { cbs4, cbs5, cbs6, cbs7, cbs8 };  // data bit
 enum TCommStopBits : std::uint8_t { csb1, csb15, csb2 };
 enum TCommFlowControl : std::uint8_t { cfcDtrDsr, cfcRtsCts, cfcXonXoff };
 enum TCommEvent : std::uint8_t {
-    evRxchar, evRxflag, evTxempty, evCts, evDsr, evRlsd, evBreak, evErr, evRing, evPerr
+    evRxchar,
+    evRxflag,
+    evTxempty,
+    evCts,
+    evDsr,
+    evRlsd,
+    evBreak,
+    evErr,
+    evRing,
+    evPerr
 };
 
 // A set of enumeration values stored with bit n for ordinal n, as the driver stores them.
 template <typename E, typename Bits>
 class EnumSet {
-public:
+  public:
     constexpr EnumSet() = default;
     constexpr EnumSet(std::initializer_list<E> items) {
-        for (E e : items) bits_ |= Bit(e);
+        for (E e : items)
+            bits_ |= Bit(e);
     }
     static constexpr EnumSet FromBits(Bits bits) {
         EnumSet s;
@@ -33,7 +43,7 @@ public:
     constexpr Bits bits() const { return bits_; }
     constexpr bool operator==(const EnumSet&) const = default;
 
-private:
+  private:
     static constexpr Bits Bit(E e) { return static_cast<Bits>(1U << static_cast<unsigned>(e)); }
     Bits bits_ = 0;
 };
@@ -54,18 +64,18 @@ struct TBaudEntry {
 extern const TBaudEntry kBaudTable[14];
 
 class ECommError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ECommOpenError : public ECommError {
-public:
+  public:
     explicit ECommOpenError(int error_code);
     int ErrorCode;
 };
 
 class ECommReadWriteError : public ECommError {
-public:
+  public:
     explicit ECommReadWriteError(int error_code);
     int ErrorCode;  // the errno of the transfer call that failed (EIO after a hang-up)
 };

@@ -8,7 +8,7 @@
 namespace serial {
 
 class EventThread {
-public:
+  public:
     virtual ~EventThread() = default;
     // Called from the watcher thread. Must run `work` later on the event thread; it may be
     // run inside a nested event loop (a modal box), which the serial layer copes with.

@@ -68,13 +68,15 @@ void Sequencer::Trans_init(int step) {
 }
 
 bool Sequencer::StatusCheck() {
-    if (Done(d_)) return true;
+    if (Done(d_))
+        return true;
     host_.ShowMessage(kErrorText, kErrorTitle);
     return false;
 }
 
 void Sequencer::trans_end_cstm() {
-    if (!Done(d_)) host_.ShowMessage(kErrorText, kErrorTitle);
+    if (!Done(d_))
+        host_.ShowMessage(kErrorText, kErrorTitle);
 }
 
 void Sequencer::Trans_cstm_hidden() {
@@ -158,7 +160,8 @@ void Sequencer::Dispatch() {
 
         case kPageMenu1:
         case kPageMenu2:
-            if (t_.TransMode == kModeSingle) t_.TransMode = kModeIdle;
+            if (t_.TransMode == kModeSingle)
+                t_.TransMode = kModeIdle;
             if (host_.ActivePage() == kPageMenu1) {
                 Wired(decoders.menu1_tend, "menu1_tend")();
             } else {

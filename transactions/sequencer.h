@@ -25,7 +25,7 @@ enum Page : int {
 
 // What the sequencer needs of the window.
 class SequencerHost {
-public:
+  public:
     virtual ~SequencerHost() = default;
     virtual int ActivePage() const = 0;
     virtual void SrCommand(int count) = 0;
@@ -54,13 +54,13 @@ struct PageDecoders {
 };
 
 class NotWired : public std::logic_error {
-public:
+  public:
     explicit NotWired(const std::string& name)
         : std::logic_error("Reply handler not wired: " + name) {}
 };
 
 class Sequencer : public camlink::ReplySink {
-public:
+  public:
     Sequencer(camlink::LinkData& link, TransData& trans, SequencerHost& host);
 
     PageDecoders decoders;
@@ -76,7 +76,7 @@ public:
     void Trans_cstm_hidden();
     void PageControl1Change();
 
-private:
+  private:
     void Dispatch();
     void GuardedDecode(const std::function<void()>& decoder);
     bool StatusCheck();

@@ -327,7 +327,6 @@ TEST(EndToEnd, EepromImageGoesFromOneCameraThroughAFileIntoTheNext) {
     EXPECT_EQ(Contents(dir.filePath("next.dat")), source);
 }
 
-
 TEST(EndToEnd, DebugPageReadsWritesPressesAndSends) {
     CamsimProcess camsim({"--set", "reg.35=0x012C", "--set", "reg.10=0x0A0B"});
     ASSERT_FALSE(camsim.Path().isEmpty());

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(LinkCrc, RegisterAndFrameValuesOfTextVectors) {
     struct Case {

@@ -12,20 +12,23 @@ TEST(CommandFrame, ResetWithCountOneZeroesEverythingAfterTheCode) {
     f.fill(0x77);  // whatever an earlier, longer command left there
     Payload(f, 0) = 0xF1;
     camlink::FinishCommandFrame(f, 1);
-    const CommandFrame expected = {0x02, 0xF1, 0, 0, 0, 0, 0, 0, 0, 0,
+    const CommandFrame expected = {0x02, 0xF1, 0, 0, 0, 0, 0,    0,    0,   0,
                                    0,    0,    0, 0, 0, 0, 0x03, 0xD5, 0xC5};
     EXPECT_EQ(f, expected);
 }
 
 TEST(CommandFrame, CountBoundsWhatIsKept) {
     CommandFrame f{};
-    for (int k = 0; k < 15; ++k) Payload(f, k) = static_cast<std::uint8_t>(0x10 + k);
+    for (int k = 0; k < 15; ++k)
+        Payload(f, k) = static_cast<std::uint8_t>(0x10 + k);
     CommandFrame full = f;
     camlink::FinishCommandFrame(full, 15);
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(Payload(full, k), 0x10 + k);
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(Payload(full, k), 0x10 + k);
 
     camlink::FinishCommandFrame(f, 0);
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(Payload(f, k), 0);
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(Payload(f, k), 0);
     EXPECT_EQ(f[16], 0x03);
 }
 

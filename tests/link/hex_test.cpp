@@ -18,7 +18,8 @@ TEST(Hex, HexDigitValue) {
     EXPECT_EQ(camlink::HexDigitValue('9'), 9);
     EXPECT_EQ(camlink::HexDigitValue('A'), 10);
     EXPECT_EQ(camlink::HexDigitValue('f'), 15);
-    for (char c : {'G', 'g', ' ', '/', ':', '@', '`', '\0'}) EXPECT_EQ(camlink::HexDigitValue(c), -1);
+    for (char c : {'G', 'g', ' ', '/', ':', '@', '`', '\0'})
+        EXPECT_EQ(camlink::HexDigitValue(c), -1);
 }
 
 TEST(Hex, HexToWord) {
@@ -26,8 +27,9 @@ TEST(Hex, HexToWord) {
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"1a2b", 0x1A2B}, Case{"", 0}, Case{"12G4", -1}, Case{"12345", 0x2345},
-                          Case{"FFFF", 0xFFFF}, Case{"0", 0}, Case{" 1", -1}}) {
+    for (const Case& c :
+         {Case{"1a2b", 0x1A2B}, Case{"", 0}, Case{"12G4", -1}, Case{"12345", 0x2345},
+          Case{"FFFF", 0xFFFF}, Case{"0", 0}, Case{" 1", -1}}) {
         EXPECT_EQ(camlink::HexToWord(c.text), c.value) << c.text;
     }
 }

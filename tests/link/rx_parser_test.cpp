@@ -10,10 +10,11 @@
 namespace {
 
 class RxParserTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<int> Feed(const std::vector<std::uint8_t>& bytes) {
         std::vector<int> out;
-        for (std::uint8_t b : bytes) out.push_back(parser.r_data(b));
+        for (std::uint8_t b : bytes)
+            out.push_back(parser.r_data(b));
         return out;
     }
     static std::vector<std::uint8_t> Reply(std::vector<std::uint8_t> payload) {
@@ -40,7 +41,8 @@ TEST_F(RxParserTest, ControlBytesBetweenFramesAreReturned) {
 TEST_F(RxParserTest, ReplyFrameReturnsEtxOnLastByteOnly) {
     const auto f = Reply({0xA0, 0x15, 0x02, 0x05, 0x03, 0x07, 0x02});
     const auto results = Feed(f);
-    for (std::size_t i = 0; i + 1 < results.size(); ++i) EXPECT_EQ(results[i], -1) << i;
+    for (std::size_t i = 0; i + 1 < results.size(); ++i)
+        EXPECT_EQ(results[i], -1) << i;
     EXPECT_EQ(results.back(), 3);
     EXPECT_EQ(data.R(0), 0xA0);
     EXPECT_EQ(data.R(6), 0x02);
@@ -90,7 +92,7 @@ TEST_F(RxParserTest, WrongByteWhereEtxIsDueShowsBoxThenErrorStep) {
     EXPECT_EQ(ui.messages[0].second, "recv_chr");
     EXPECT_EQ(panel_while_box_open, "");  // the status line follows the box
     EXPECT_EQ(ui.panels[0], "ERROR SEQ = 55");
-    EXPECT_TRUE(sent.empty());  // no NAK for a framing fault
+    EXPECT_TRUE(sent.empty());                 // no NAK for a framing fault
     EXPECT_EQ(Feed(Reply({0xA0})).back(), 3);  // the next STX starts a new frame
 }
 
@@ -100,7 +102,8 @@ TEST_F(RxParserTest, IdentificationTextAndItsSeventeenthCharacter) {
 
     data.CameraId.clear();
     const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
-    for (char c : twenty) EXPECT_EQ(parser.r_data(static_cast<std::uint8_t>(c)), -1);
+    for (char c : twenty)
+        EXPECT_EQ(parser.r_data(static_cast<std::uint8_t>(c)), -1);
     EXPECT_EQ(data.CameraId, "RST");  // Q emptied it, R starts again
 }
 

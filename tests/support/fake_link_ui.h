@@ -11,11 +11,12 @@
 namespace testsupport {
 
 class FakeLinkUi : public camlink::LinkUi {
-public:
+  public:
     void SetStatusPanel(int panel, const std::string& text) override { panels.at(panel) = text; }
     void ShowMessage(const std::string& text, const std::string& title) override {
         messages.emplace_back(text, title);
-        if (on_message) on_message();
+        if (on_message)
+            on_message();
     }
     void ShowException(const std::exception& e) override { exceptions.emplace_back(e.what()); }
     void BusyCursor() override { ++cursor_depth; }

@@ -3,9 +3,9 @@
 // cursor and the Japanese font.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QGlyphRun>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
