@@ -31,7 +31,7 @@ inline std::uint8_t Low(int value) {
 }
 
 // The camera refused the command it was sent.
-inline constexpr const char* kErrorText = " Error ";
-inline constexpr const char* kErrorTitle = "ERR";
+using trans::kErrorText;
+using trans::kErrorTitle;
 
 }  // namespace pages

@@ -145,6 +145,9 @@ std::uint16_t SentAddress(const camlink::LinkData& d);
 
 // The reply's status byte says the camera carried the command out.
 bool Done(const camlink::LinkData& d);
+// What the operator is shown when it did not.
+inline constexpr const char* kErrorText = " Error ";
+inline constexpr const char* kErrorTitle = "ERR";
 
 // R[pos] * 256 + R[pos + 1].
 std::uint16_t ReplyWord(const camlink::LinkData& d, int pos);

@@ -8,9 +8,6 @@ namespace trans {
 
 namespace {
 
-constexpr const char* kErrorText = " Error ";
-constexpr const char* kErrorTitle = "ERR";
-
 // The read sequence of each page, by page index: each reply is decoded before the next
 // step is sent.
 const std::vector<Command>& ReadSequence(int page) {
