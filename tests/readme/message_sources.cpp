@@ -94,16 +94,23 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The closing quote of the string or character literal opened at `open` (escapes skipped).
+std::size_t LiteralEnd(const std::string& s, std::size_t open) {
+    std::size_t i = open + 1;
+    for (; i < s.size() && s[i] != s[open]; ++i) {
+        if (s[i] == '\\')
+            ++i;
+    }
+    return i;
+}
+
 // The end of the bracket opened at `open`, skipping string and character literals.
 std::size_t Closing(const std::string& s, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '"' || c == '\'') {
-            for (++i; i < s.size() && s[i] != c; ++i) {
-                if (s[i] == '\\')
-                    ++i;
-            }
+            i = LiteralEnd(s, i);
         } else if (c == '(' || c == '[' || c == '{') {
             ++depth;
         } else if ((c == ')' || c == ']' || c == '}') && --depth == 0) {
@@ -120,10 +127,7 @@ std::vector<std::string> SplitTop(const std::string& s, char separator) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '"' || c == '\'') {
-            for (++i; i < s.size() && s[i] != c; ++i) {
-                if (s[i] == '\\')
-                    ++i;
-            }
+            i = LiteralEnd(s, i);
         } else if (c == '(' || c == '[' || c == '{') {
             i = Closing(s, i);
             if (i == std::string::npos)
