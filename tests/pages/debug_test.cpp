@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,149 @@ class DebugTest : public ::testing::Test {
     pages::DebugPage page{&sheet, host};
 };
 
+// The camera's register map by name, register 00 first, written from the map itself; non-ASCII
+// characters as code points, so that no editor can change the half-width katakana unseen.
+const char* const kRegisterNames[] = {
+    /* 00 */ "dummy",
+    "DSP FRONT,Y-IN",
+    "DSP FRONT",
+    "DSP TEST DATA",
+    /* 04 */ "DSP TEST DATA",
+    "DSP \uFF8C\uFF68\uFF99\uFF80",
+    "DSP V\uFF74\uFF9D\uFF8A\uFF9D\uFF7BIN HighClip",
+    "DSP H\uFF74\uFF9D\uFF8A\uFF9D\uFF7BIN BaseClip",
+    /* 08 */ "DSP H\uFF74\uFF9D\uFF8A\uFF9D\uFF7B BaseClip",
+    "DSP \uFF74\uFF9D\uFF8A\uFF9D\uFF7B HighClip",
+    "DSP V\uFF74\uFF9D\uFF8A\uFF9D\uFF7B BaseClip",
+    "DSP Y-setup,Y-DLY",
+    /* 0C */ "DSP Y-ped",
+    "DSP Y-GAMMA",
+    "DSP C-GAMMA",
+    "DSP GAMMAout",
+    /* 10 */ "DSP C-Limit(a)",
+    "DSP C-Limit(b)",
+    "DSP C-Limit(c)",
+    "DSP C-Limit(d)",
+    /* 14 */ "DSP C-Matrix(r_a)",
+    "DSP C-Matrix(g_a)",
+    "DSP C-Matrix(b_a)",
+    "DSP C-Matrix(r_b)",
+    /* 18 */ "DSP C-Matrix(g_b)",
+    "DSP C-Matrix(b_b)",
+    "DSP C-Matrix(r_c)",
+    "DSP C-Matrix(g_c)",
+    /* 1C */ "DSP C-Matrix(b_c)",
+    "DSP C-Matrix(r_d)",
+    "DSP C-Matrix(g_d)",
+    "DSP C-Matrix(b_d)",
+    /* 20 */ "DSP Rsetup",
+    "DSP Gsetup",
+    "DSP Bsetup",
+    "DSP Rgain",
+    /* 24 */ "DSP Ggain",
+    "DSP Bgain",
+    "DSP Roffset",
+    "DSP Goffset",
+    /* 28 */ "DSP Boffset",
+    "DSP R,Bped",
+    "DSP Gped,CY\uFF8D\uFF9E\uFF70\uFF7D\uFF78\uFF98\uFF6F\uFF8C\uFF9F",
+    "DSP R-G,B-G gain",
+    /* 2C */ "DSP Kr-g\uFF65b-g(+)",
+    "DSP Kb-g\uFF65r-g(+)",
+    "DSP Kr-g\uFF65b-g(-)",
+    "DSP Kb-g\uFF65r-g(-)",
+    /* 30 */ "DSP C-Y gain,Enh gain",
+    "DSP CONT1",
+    "DSP CONT2",
+    "DSP Y-ped2,Y-BLK",
+    /* 34 */ "DSP Y-HighClip",
+    "DSP AKAKIDO",
+    "DSP MOD DATA A,B",
+    "DSP MOD DATA C,D",
+    /* 38 */ "DSP C-MOD \uFF8A\uFF9E\uFF70\uFF7D\uFF84\uFF9A\uFF8D\uFF9E\uFF99",
+    "DSP AREA",
+    "DSP Front Long H-CLIP",
+    "DSP WB-DATA Limit",
+    /* 3C */ "DSP WB_YLimit,YPROCC",
+    "DSP YPROCC",
+    "DSP CONT",
+    "DSP TEST DATA",
+    /* 40 */ "TG MODE",
+    "TG HS-Pulse Phase",
+    "TG HS-Pulse Dly",
+    "TG V-SHUT Normal",
+    /* 44 */ "TG V-SHUT High",
+    "TG H-SHUT Normal",
+    "TG H-SHUT High",
+    "TG PBLK(START/END)",
+    /* 48 */ "TG HOBP(START/END)",
+    "TG CP(START/END) ",
+    "TG XV1(START/END)",
+    "TG XV2(START/END)",
+    /* 4C */ "TG XV3(START/END)",
+    "TG XV4(START/END)",
+    "TG XSUB(START/END/LSUB)",
+    "TG XSG1(START/END)",
+    /* 50 */ "TG XSG2(START/END)",
+    "TG MOD1(START/END)",
+    "TG MOD2(START/END)",
+    "TG V(PGON/SLOAD/VSTOP)",
+    /* 54 */ "SSG HCLR,AREA",
+    "SSG CHD,CBLK",
+    "SSG HSYNC",
+    "SSG EQ,VSER",
+    /* 58 */ "SSG BF",
+    "SSG TGHD",
+    "SSG TGHD2,CP2",
+    "SSG VD2,HSYNCe",
+    /* 5C */ "SSG AREA-VBLK",
+    "TG,SSG CONT",
+    "DSP ZOOM MagA",
+    "DSP ZOOM VA",
+    /* 60 */ "DSP ZOOM VB",
+    "DSP ZOOM TG V-HS",
+    "DSP FRONT Y-Short",
+    "DSP FRONT MODE",
+    /* 64 */ "DSP FRONT LM shiftA",
+    "DSP FRONT LM shiftB",
+    "DSP WB-Ylevel A",
+    "DSP WB-Ylevel B",
+    /* 68 */ "DSP FRONT MODE A",
+    "DSP FRONT MODE B",
+    "DSP TEST DATA",
+    "DSP TEST DATA",
+    /* 6C */ "DSP TEST DATA",
+    "DSP KIZU_A Xposi",
+    "DSP KIZU_A Yposi",
+    "DSP TEST DATA",
+    /* 70 */ "DSP TEST DATA",
+    "DSP TEST DATA",
+    "DSP TEST DATA",
+    "DSP AWB\u4FC2\u6570",
+    /* 74 */ "DSP AWB\u4FC2\u6570",
+    "DSP Y-C\u4FC2\u6570",
+    "DSP Y-C\u4FC2\u6570",
+    "DSP Y-C\u4FC2\u6570",
+    /* 78 */ "DSP AWB Rgain\u4E0A\u9650",
+    "DSP AWB Rgain\u4E0B\u9650",
+    "DSP AWB Bgain\u4E0A\u9650",
+    "DSP AWB Bgain\u4E0B\u9650",
+    /* 7C */ "DSP IRIS 48AREA",
+    "DSP IRIS 48AREA",
+    "DSP IRIS 48AREA",
+    "DSP IRIS 48AREA",
+
+};
+
 TEST_F(DebugTest, RegisterListHasTheCameraMapInOrder) {
     const QStringList items = page.DspAdr->Items();
+    ASSERT_EQ(std::size(kRegisterNames), 128u);
     ASSERT_EQ(items.size(), 128);
-    for (int n = 0; n < items.size(); ++n)
-        EXPECT_EQ(items[n].left(2), QString::asprintf("%02X", n)) << n;
-    EXPECT_EQ(items[0x05], QString::fromUtf8("05 DSP ﾌｨﾙﾀ"));
-    EXPECT_EQ(items[0x2C], QString::fromUtf8("2C DSP Kr-g･b-g(+)"));
-    EXPECT_EQ(items[0x35], QStringLiteral("35 DSP AKAKIDO"));
-    EXPECT_EQ(items[0x49], QStringLiteral("49 TG CP(START/END) "));
-    EXPECT_EQ(items[0x7B], QString::fromUtf8("7B DSP AWB Bgain下限"));
+    for (int n = 0; n < items.size(); ++n) {
+        const std::string expected =
+            QString::asprintf("%02X ", n).toStdString() + kRegisterNames[n];
+        EXPECT_EQ(items[n].toUtf8().toStdString(), expected) << "item " << n;
+    }
     EXPECT_EQ(page.DspAdr->ItemIndex(), -1);
     EXPECT_TRUE(page.DspAdr->font().bold());
     EXPECT_FALSE(page.GroupBox_mep->Visible());

@@ -69,20 +69,45 @@ class FunctionCheckTest : public ::testing::Test {
                                selections,   host};
 };
 
+// The whole script, one letter a step from step 0 (Enter, Up, Down, Left, Right), with the
+// shutter in use and EXT SYNC in use; counted out by hand from the sequence's description.
+const std::string kScript = std::string("E") + "D" + std::string(11, 'R') + "D" + "E"  // 0-14
+                            + "D"                                                      // 15
+                            + std::string(16, 'R') + "D"                               // 16-32
+                            + "RRRR" + "LLLL" + "DDD" + "RR" + "D"                     // 33-46
+                            + "RRRR" + "LLLL" + "U" + "R" + "U" + "E" + "R" + "E"      // 47-60
+                            + "RRRR" + "LLLL" + "D" + "E"                              // 61-70
+                            + "R" + "D" + "RR" + "D" + "RR" + "D" + "R" + "E"          // 71-80
+                            + "RRR" + "D" + "E" + "RR" + "D" + "D" + "E"               // 81-90
+                            + "RRD" + "RRD" + "RRD" + "RRD" + "RRD" + "RRD" + "RRD"    // 91-111
+                            + "E" + "D" + "R" + "E"                                    // 112-115
+                            + std::string(10, 'R') + std::string(10, 'L')              // 116-135
+                            + "D" + "E" + "R" + "D" + "R";                             // 136-140
+
 TEST_F(FunctionCheckTest, ScriptPressesTheSwitchesInOrder) {
-    selections.ext_sync = 0;
-    const std::string keys = Run(141);
-    ASSERT_EQ(keys.size(), 141u);
-    EXPECT_EQ(keys.substr(0, 16), "EDRRRRRRRRRRRDED");
-    EXPECT_EQ(keys.substr(16, 17), std::string(16, 'R') + "D");
-    EXPECT_EQ(keys.substr(55, 6), "URUERE");
-    EXPECT_EQ(keys.substr(86, 5), "RRDDE");
-    EXPECT_EQ(keys.substr(91, 21), "RRDRRDRRDRRDRRDRRDRRD");
-    EXPECT_EQ(keys.substr(112, 4), "EDRE");
-    EXPECT_EQ(keys.substr(116, 20), std::string(10, 'R') + std::string(10, 'L'));
-    EXPECT_EQ(keys.substr(136), "DERDR");
-    EXPECT_EQ(check.Step(), 141);
-    EXPECT_TRUE(host.page_control_enabled);
+    ASSERT_EQ(kScript.size(), 141u);
+    struct Case {
+        int shutter, ext_sync;
+        std::string presses;
+    };
+    std::string without_ext_sync = kScript;
+    without_ext_sync[89] = '-';
+    const Case cases[] = {
+        {0, 0, kScript},
+        {-1, 1, without_ext_sync},
+        {-1, -1, without_ext_sync},
+        // Shutter "No use": step 15 is followed by step 33.
+        {1, 0, kScript.substr(0, 16) + kScript.substr(33)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shutter " << c.shutter << ", ext sync " << c.ext_sync);
+        Restart();
+        selections.shutter = c.shutter;
+        selections.ext_sync = c.ext_sync;
+        EXPECT_EQ(Run(static_cast<int>(c.presses.size())), c.presses);
+        EXPECT_EQ(check.Step(), 141);
+        EXPECT_TRUE(host.page_control_enabled);
+    }
 }
 
 TEST_F(FunctionCheckTest, ShutterNoUseSkipsToStep33) {
