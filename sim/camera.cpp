@@ -37,7 +37,15 @@ Camera::Camera(std::string id) : id_(std::move(id)) {}
 
 void Camera::Receive(const std::uint8_t* bytes, std::size_t n, std::vector<Action>& out) {
     std::vector<RxEvent> events;
-    receiver_.Feed(bytes, n, events);
+    if (faults_.hangup_in_block && !hung_up_) {
+        // The line closes as soon as a block frame has begun, whether the block comes whole in
+        // one read or in pieces: bytes are taken one at a time until then, and nothing after
+        // that point reaches the camera.
+        for (std::size_t i = 0; i < n && !receiver_.BlockPending(); ++i)
+            receiver_.Feed(bytes + i, 1, events);
+    } else {
+        receiver_.Feed(bytes, n, events);
+    }
     for (const RxEvent& e : events)
         Handle(e, out);
     if (faults_.hangup_in_block && !hung_up_ && receiver_.BlockPending()) {

@@ -206,6 +206,25 @@ TEST_F(WindowDataTransferTest, AnUnansweredBlockIsNeverWrittenAgain) {
     EXPECT_FALSE(Page().complete2->Visible());
 }
 
+TEST_F(WindowDataTransferTest, AHangUpInTheMiddleOfTheBlockIsShownAndNothingIsStored) {
+    StartCamera();
+    Connect(1);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, Pattern(7)));
+    const std::vector<std::uint16_t> before = DspEeprom(512);
+    Camera([](sim::Camera& c) { c.faults().hangup_in_block = true; });
+    dialogs.QueueFileName(File("image.dat"));
+
+    Page().ptocOk2->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 10000))
+        << Diagnosis();
+    EXPECT_FALSE(Page().complete2->Visible());
+    EXPECT_FALSE(Page().Same->Checked());
+    EXPECT_TRUE(camera->Blocks().empty());
+    EXPECT_EQ(DspEeprom(512), before);
+    EXPECT_EQ(Resets(), 0);
+}
+
 TEST_F(WindowDataTransferTest, SameFileNameBeforeAnyFileWasChosenCannotOpenTheStartName) {
     StartCamera();
     Connect(1);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "link/control_bytes.h"
+#include "link/frame.h"
 #include "pty_peer.h"
 #include "sim/pty_camera.h"
 
@@ -166,13 +168,29 @@ TEST_F(Faults, HangUpAfterAnsweringSomeFrames) {
     EXPECT_EQ(camera.Commands().size(), 2u);
 }
 
-TEST_F(Faults, HangUpInTheMiddleOfABlock) {
-    Set([](sim::Faults& f) { f.hangup_in_block = true; });
-    ASSERT_TRUE(tool.Transact(read_cmd));  // commands are answered as ever
-    const Bytes block = {camlink::SOH, 0x72, 0x00, 0x00, 0x00};
-    tool.Write(block);
-    EXPECT_TRUE(tool.WaitForHangUp());
-    EXPECT_TRUE(camera.Blocks().empty());
+// However the block arrives, whole in one write as the tool sends it or in pieces, the line
+// closes before its end and the camera keeps nothing of it.
+TEST(FaultsInBlock, HangUpInTheMiddleOfABlock) {
+    const std::vector<std::uint8_t> image(512, 0x5A);
+    const Bytes block = camlink::BlockFrame(camlink::SOH, 0x72, image.data(), image.size());
+    for (const std::size_t first_write : {block.size(), std::size_t{5}}) {
+        SCOPED_TRACE(first_write);
+        sim::PtyCamera camera;
+        PtyPeer tool{camera.SlavePath()};
+        camera.Access([](sim::Camera& c) { c.faults().hangup_in_block = true; });
+        const auto eeprom = [&] {
+            return camera.Access([](const sim::Camera& c) { return c.state().dsp_eeprom; });
+        };
+        const std::vector<std::uint16_t> before = eeprom();
+        ASSERT_TRUE(tool.Transact({0x31, 0x3B, 0x01}));  // commands are answered as ever
+
+        tool.Write(Bytes(block.begin(), block.begin() + static_cast<long>(first_write)));
+        EXPECT_TRUE(tool.WaitForHangUp());
+        EXPECT_TRUE(tool.Read(1, std::chrono::milliseconds(0)).empty()) << "no ACK, no reply";
+        EXPECT_TRUE(camera.WaitFor([&] { return !camera.Serving(); }, kDeadline));
+        EXPECT_TRUE(camera.Blocks().empty());
+        EXPECT_EQ(eeprom(), before);
+    }
 }
 
 TEST_F(Faults, SilentCameraAnswersNothingButStillListens) {
