@@ -53,8 +53,10 @@ void DatInput::Close() {
     open = false;
 }
 
-int DatReadLine(DatInput& in, std::string& line, Payload& payload) {
+int DatReadLine(DatInput& in, std::string& line, Payload& payload, std::size_t* digits) {
     line.clear();
+    if (digits != nullptr)
+        *digits = 0;
     if (in.AtEnd()) {
         in.Close();
         return 0;
@@ -75,34 +77,59 @@ int DatReadLine(DatInput& in, std::string& line, Payload& payload) {
                           : static_cast<std::uint8_t>(byte | digit);
         ++k;
     }
+    if (digits != nullptr)
+        *digits = k;
     return 1;
 }
 
-int DatLoadImage(DatInput& in, std::string& line, Image& image) {
+int DatLoadImage(DatInput& in, std::string& line, Image& image, const LoadObserver& observe) {
+    LoadedLine seen;
+    seen.text = &line;
+    const auto tell = [&](LoadResult result) {
+        if (observe) {
+            seen.result = result;
+            observe(seen);
+        }
+    };
     while (!in.AtEnd()) {
         line.clear();
+        ++seen.number;
+        seen.offset = in.DatBytesRead;
+        seen.bad_data = false;
         const char first = in.bytes[in.DatBytesRead];
         if (static_cast<std::uint8_t>(first) == kEndOfFile) {
+            tell(LoadResult::kEndMark);
             break;
         }
         ++in.DatBytesRead;
         CollectLine(in, first, line);
-        if (line.size() < 12 || line[0] != '2' || line[1] != '1') {
+        if (line.size() < 2 || line[0] != '2' || line[1] != '1') {
+            tell(LoadResult::kNotWrite);
+            continue;
+        }
+        if (line.size() < 12) {
+            tell(LoadResult::kShort);
             continue;
         }
         const int high = camlink::HexPairToByte(&line[4]);
         const int low = camlink::HexPairToByte(&line[6]);
         if (high < 0 || low < 0) {
+            tell(LoadResult::kBadAddress);
             continue;
         }
         const std::size_t address = static_cast<std::size_t>(high * 256 + low);
+        seen.address = static_cast<std::uint16_t>(address);
         if (2 * address + 1 >= kImageSize) {
+            tell(LoadResult::kPastImage);
             continue;
         }
         const int data_high = camlink::HexPairToByte(&line[8]);
         const int data_low = camlink::HexPairToByte(&line[10]);
         image[2 * address + 1] = static_cast<std::uint8_t>(data_high < 0 ? 0xFF : data_high);
         image[2 * address] = static_cast<std::uint8_t>(data_low < 0 ? 0xFF : data_low);
+        seen.bad_data = data_high < 0 || data_low < 0;
+        seen.word = static_cast<std::uint16_t>(image[2 * address + 1] << 8 | image[2 * address]);
+        tell(LoadResult::kLoaded);
     }
     in.Close();
     return 1;

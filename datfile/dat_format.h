@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -44,13 +45,35 @@ struct DatInput {
 // 30, up to the first character that is no digit) fill payload bytes from byte 0, high digit
 // first; bytes no digit reaches keep their values. Returns 1 when a line with at least one
 // character was read, 0 when none was. At the end of the input, the input is closed.
-int DatReadLine(DatInput& in, std::string& line, Payload& payload);
+// `digits`, if given, is set to the number of digits the payload took from the line.
+int DatReadLine(DatInput& in, std::string& line, Payload& payload, std::size_t* digits = nullptr);
 
 // Loads the input into the image: 0x1A at the start of a line ends loading; a line beginning
 // "21" with hex address pairs at characters 5-8 puts the data pair 9-10 at byte 2a + 1 and
 // 11-12 at byte 2a (a data pair that is not hex stores FF). Other lines, lines shorter than
 // 12 characters and addresses past the image are skipped. Bytes no line sets keep their
 // values. Closes the input and returns 1.
-int DatLoadImage(DatInput& in, std::string& line, Image& image);
+//
+// `observe`, if given, is told of every line as the loader takes it: what it did with it and
+// where, so a checker can say what a file will put into the camera without a second reader.
+enum class LoadResult {
+    kLoaded,      // the word went into the image
+    kEndMark,     // 0x1A at the start of the line: loading stops here
+    kNotWrite,    // does not begin "21": skipped
+    kShort,       // fewer than 12 characters: skipped
+    kBadAddress,  // the address pairs are not hex: skipped
+    kPastImage,   // the address lies beyond the image: skipped
+};
+struct LoadedLine {
+    std::size_t number = 0;             // 1 for the first line
+    std::size_t offset = 0;             // of its first byte in the input
+    const std::string* text = nullptr;  // the line as taken, without its LF
+    LoadResult result = LoadResult::kLoaded;
+    std::uint16_t address = 0;  // for kLoaded and kPastImage
+    std::uint16_t word = 0;     // for kLoaded: as stored (a data pair that is not hex is FF)
+    bool bad_data = false;      // kLoaded with a data pair that is not hex
+};
+using LoadObserver = std::function<void(const LoadedLine&)>;
+int DatLoadImage(DatInput& in, std::string& line, Image& image, const LoadObserver& observe = {});
 
 }  // namespace datfile

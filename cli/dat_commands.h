@@ -1,0 +1,33 @@
+// `dat show`, `dat check` and `dat diff`: what a .dat file will put into a camera, told by the
+// copies' own readers. They work on the file's bytes, so they need no camera and no port.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+// The words the block copy takes from a file, by device byte (as the line names it; -1 when
+// its characters 3-4 are no hex pair) and address. A later line for the same address wins,
+// as it does in the image.
+using DatWords = std::map<std::pair<int, std::uint16_t>, std::uint16_t>;
+DatWords LoadedWords(const std::string& bytes);
+
+// One row per word: device, address, word, in upper-case hex ("0C 0012 ABCD").
+std::string DatShowText(const std::string& bytes);
+
+// What the line-by-line copy or the block copy would skip, cut or alter, line by line.
+struct DatProblem {
+    std::size_t line = 0;  // 1 for the first
+    std::string what;
+};
+std::vector<DatProblem> DatCheck(const std::string& bytes);
+
+// Word-level differences of two files by device and address: "0C 0012 ABCD ABCE", with
+// "----" for a word one file does not set.
+std::vector<std::string> DatDiff(const std::string& a, const std::string& b);
+
+}  // namespace cli
