@@ -1,21 +1,34 @@
 // Program start: one program per window layout, chosen when the program is built
-// (CAMADJUST_LAYOUT is the layout's operating mode). Of the command line it reads only
-// --help and --version, before Qt starts, so they work without a display.
+// (CAMADJUST_LAYOUT is the layout's operating mode, CAMADJUST_PROGRAM its name). The command
+// line is read before Qt starts, so the usage, the version and a mistyped option need no
+// display.
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "app/program_options.h"
 #include "app/tvamof.h"
-#include "app/usage.h"
 #include "ui/dialogs.h"
 #include "ui/font.h"
 #include "ui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
-    if (const auto reply = app::CommandLineReply({argv + 1, argv + argc})) {
-        std::fputs(reply->c_str(), stdout);
-        return 0;
+    const app::CommandLine line = app::ParseCommandLine(CAMADJUST_PROGRAM, {argv + 1, argv + argc});
+    switch (line.action) {
+        case app::CommandLine::Action::kPrint:
+            std::fputs(line.text.c_str(), stdout);
+            return 0;
+        case app::CommandLine::Action::kFail:
+            std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more.\n",
+                         program_invocation_short_name, line.text.c_str(),
+                         app::Synopsis(CAMADJUST_PROGRAM).c_str(), CAMADJUST_PROGRAM);
+            return 2;
+        case app::CommandLine::Action::kStart:
+            break;
     }
+    app::ApplyPorts(line.options);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));

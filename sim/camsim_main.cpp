@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "camadjust/version.h"
 #include "sim/camera_server.h"
 #include "sim/camsim_options.h"
 #include "sim/eeprom_files.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(sim::CamsimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("camsim %s\n", camadjust::kVersion);
         return 0;
     }
 

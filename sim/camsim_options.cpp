@@ -150,6 +150,8 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
 
         if (name == "--help" || name == "-h") {
             out.help = true;
+        } else if (name == "--version" && !has_value) {
+            out.version = true;
         } else if (name == "--pty" && !has_value) {
             out.line = CamsimOptions::Line::kPty;
         } else if (name == "--device") {
@@ -218,7 +220,7 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
             return "camsim: unknown option " + args[i];
         }
     }
-    if (!out.help && out.line == CamsimOptions::Line::kNone) {
+    if (!out.help && !out.version && out.line == CamsimOptions::Line::kNone) {
         return "camsim: give --pty or --device PATH";
     }
     return {};
@@ -226,6 +228,7 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
 
 std::string CamsimUsage() {
     return "Usage: camsim (--pty | --device PATH) [options]\n"
+           "       camsim --help | --version\n"
            "The virtual camera: answers the adjustment tool on a serial line.\n"
            "\n"
            "  --pty               create a pseudo-terminal and serve it; its path is printed\n"
@@ -245,6 +248,7 @@ std::string CamsimUsage() {
            "  --save-mpu FILE     on exit, write the MPU EEPROM's 128 words as a .dat file\n"
            "                      (a read past 007F answers FFFF)\n"
            "  --verbose           print every chunk received and every frame sent on stderr\n"
+           "  --version           print camsim's version and end\n"
            "\n"
            "Faults. COUNT is a number of times or 'all'; without it the fault is committed "
            "once.\n"

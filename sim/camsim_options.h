@@ -21,6 +21,7 @@ struct CamsimOptions {
     std::string load_dsp, load_mpu, save_dsp, save_mpu;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name. Returns an empty text on success, otherwise

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "camadjust/version.h"
 #include "tests/app/camera_fixture.h"
 #include "tests/app/window_fixture.h"
 
@@ -65,9 +66,11 @@ TEST(Diagnostics, UnpluggedCameraIsNamedAtTheGiveUp) {
 struct ProgramRun {
     int exit_code = -1;
     QString out;
+    QString err;
 };
 
-// A program started without a display: --help and --version must not need one.
+// A program started without a display: what the command line decides must not need one (Qt
+// would end the program on its own when it finds no display).
 ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -80,21 +83,39 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
     if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit) {
         run.exit_code = process.exitCode();
         run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
     }
     return run;
 }
 
 TEST(Diagnostics, HelpAndVersionPrintAndExitWithoutADisplay) {
-    const ProgramRun help = RunProgram("camadjust", {"--ignored", "--help"});
+    const ProgramRun help = RunProgram("camadjust", {"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* needle : {"camadjust-adjust", "camadjust-debug", "camadjust-all",
+    for (const char* needle : {"camadjust-adjust", "camadjust-debug", "camadjust-all", "--com1",
                                "CAMADJ_COM1", "CAMADJ_COM2", "README.md", "camsim --help"}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(needle))) << needle;
     }
-    const ProgramRun version = RunProgram("camadjust-debug", {"--version"});
-    EXPECT_EQ(version.exit_code, 0);
-    EXPECT_TRUE(version.out.startsWith("camadjust ")) << version.out.toStdString();
-    EXPECT_EQ(version.out.count('\n'), 1);
+    // One version, the build's, named by every program.
+    for (const char* program :
+         {"camadjust", "camadjust-adjust", "camadjust-debug", "camadjust-all", "camsim"}) {
+        const ProgramRun version = RunProgram(program, {"--version"});
+        EXPECT_EQ(version.exit_code, 0) << program;
+        EXPECT_EQ(version.out.toStdString(),
+                  std::string(program) + " " + camadjust::kVersion + "\n");
+    }
+}
+
+TEST(Diagnostics, AMistakeOnTheCommandLineIsOneLineAndTheUsageWithoutADisplay) {
+    for (const QStringList& arguments :
+         {QStringList{"--bogus"}, QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1"}}) {
+        const ProgramRun run = RunProgram("camadjust-adjust", arguments);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        const QStringList lines = run.err.split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[0].startsWith("camadjust-adjust: ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith("Usage: camadjust-adjust ")) << lines[1].toStdString();
+    }
 }
 
 }  // namespace

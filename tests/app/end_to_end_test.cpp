@@ -115,6 +115,26 @@ TEST(EndToEnd, ProgramConnectsToCamsimAndReadsItsPage) {
     EXPECT_EQ(camsim.Process().exitCode(), 0);
 }
 
+// The device on the command line, alone or with --com1, takes the place of CAMADJ_COM1.
+TEST(EndToEnd, DeviceOnTheCommandLineIsCom1AndTakesPrecedence) {
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--com1"}}) {
+        CamsimProcess camsim;
+        ASSERT_FALSE(camsim.Path().isEmpty());
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CAMADJ_COM1", "/nonexistent/com1");
+        env.insert("CAMADJ_COM2", "/nonexistent/com2");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tool.setProcessEnvironment(env);
+        tool.start(BinDir() + "/camadjust", arguments + QStringList{camsim.Path()});
+        ASSERT_TRUE(tool.waitForStarted(5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000))
+            << arguments.join(' ').toStdString();
+        tool.terminate();
+        ASSERT_TRUE(tool.waitForFinished(5000));
+    }
+}
+
 TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
     CamsimProcess camsim({"--set", "sharpness=6", "--set", "preset.sharpness=2"});
     ASSERT_FALSE(camsim.Path().isEmpty());

@@ -123,6 +123,8 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
     std::string error;
     EXPECT_TRUE(Parse({"--help"}, &error).help);
     EXPECT_TRUE(error.empty());
+    EXPECT_TRUE(Parse({"--version"}, &error).version);
+    EXPECT_TRUE(error.empty());
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The table of options, the parser that reads it and the usage it prints. A new option is one
+// row of kOptions (and, when it takes a value, one field of ProgramOptions).
+#include "app/program_options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "camadjust/version.h"
+
+namespace app {
+
+namespace {
+
+struct Option {
+    const char* name;        // "--com1"
+    const char* alias;       // a short form ("-h"), or nullptr
+    const char* value_name;  // "PATH" for an option that takes a value; nullptr for a flag
+    const char* help;
+    // Does what the option asks; returns what is wrong with it, or nothing.
+    std::string (*apply)(CommandLine& line, const std::string& program, const std::string& value);
+};
+
+// COM1 is named once: by --com1 or by a device given alone.
+std::string SetCom1(CommandLine& line, const std::string& device) {
+    if (!line.options.com1.empty())
+        return "two devices for COM1: '" + line.options.com1 + "' and '" + device + "'";
+    line.options.com1 = device;
+    return {};
+}
+
+std::string Print(CommandLine& line, std::string text) {
+    line.action = CommandLine::Action::kPrint;
+    line.text = std::move(text);
+    return {};
+}
+
+const Option kOptions[] = {
+    {"--com1", nullptr, "PATH", "device of COM1, in place of CAMADJ_COM1",
+     [](CommandLine& line, const std::string&, const std::string& value) {
+         return SetCom1(line, value);
+     }},
+    {"--com2", nullptr, "PATH", "device of COM2, in place of CAMADJ_COM2",
+     [](CommandLine& line, const std::string&, const std::string& value) {
+         line.options.com2 = value;
+         return std::string();
+     }},
+    {"--help", "-h", nullptr, "print this usage and end",
+     [](CommandLine& line, const std::string& program, const std::string&) {
+         return Print(line, Usage(program));
+     }},
+    {"--version", nullptr, nullptr, "print the program's name and version and end",
+     [](CommandLine& line, const std::string& program, const std::string&) {
+         return Print(line, program + " " + camadjust::kVersion + "\n");
+     }},
+};
+
+const Option* Find(const std::string& name) {
+    for (const Option& option : kOptions) {
+        if (name == option.name || (option.alias != nullptr && name == option.alias))
+            return &option;
+    }
+    return nullptr;
+}
+
+CommandLine Fail(std::string text) {
+    CommandLine line;
+    line.action = CommandLine::Action::kFail;
+    line.text = std::move(text);
+    return line;
+}
+
+constexpr const char* kAbout =
+    R"(The service and adjustment tool for a CCD video camera on a serial port
+(9600 bit/s, 8N1, RTS/CTS handshake). One program per window layout:
+  camadjust          Application: Menu1, Menu2
+  camadjust-adjust   Adjust: Data Write, Adjust (a service code reveals Debug, CCD Defect)
+  camadjust-debug    Debug: every tab but RAM Display
+  camadjust-all      every tab
+)";
+
+constexpr const char* kPorts =
+    R"(
+Ports: COM1 is tried first, COM2 after about 3 s; without an answer the tool gives up
+after about 6 s. What the tool connected to, and why a port failed, is written to
+standard error.
+  CAMADJ_COM1   device of COM1 (unset or empty: /dev/ttyS0), e.g. /dev/ttyUSB0
+  CAMADJ_COM2   device of COM2 (unset or empty: /dev/ttyS1)
+The command line takes precedence over the variables. Examples:
+  camadjust /dev/ttyUSB0
+  camadjust-adjust --com1 /dev/serial/by-id/usb-...-port0 --com2 /dev/ttyUSB1
+  CAMADJ_COM1=/dev/ttyUSB0 camadjust
+
+The virtual camera: camsim --help.
+README (connecting a real camera, every message explained):
+  )";
+
+}  // namespace
+
+std::string Synopsis(const std::string& program) {
+    std::string starts = "Usage: " + program;
+    std::string ends = "       " + program;
+    const char* separator = " ";
+    for (const Option& option : kOptions) {
+        if (option.value_name != nullptr) {
+            starts += std::string(" [") + option.name + " " + option.value_name + "]";
+        } else {
+            ends += separator + std::string(option.name);
+            separator = " | ";
+        }
+    }
+    return starts + " [DEVICE]\n" + ends + "\n";
+}
+
+std::string Usage(const std::string& program) {
+    std::string options = "\nOptions:\n";
+    for (const Option& option : kOptions) {
+        std::string shown = option.alias != nullptr ? std::string(option.alias) + ", " + option.name
+                                                    : std::string(option.name);
+        if (option.value_name != nullptr)
+            shown += std::string(" ") + option.value_name;
+        shown.resize(std::max<std::size_t>(shown.size() + 2, 16), ' ');
+        options += "  " + shown + option.help + "\n";
+    }
+    options += "  DEVICE          a device given alone is COM1 (as --com1 DEVICE)\n";
+    return Synopsis(program) + "\n" + kAbout + options + kPorts + CAMADJUST_README + "\n";
+}
+
+CommandLine ParseCommandLine(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool options_end = false;
+    bool device_given = false;
+    for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+        const std::string& argument = *next;
+        if (!options_end && argument == "--") {
+            options_end = true;
+            continue;
+        }
+        if (options_end || argument.size() < 2 || argument[0] != '-') {
+            if (device_given)
+                return Fail("unexpected argument '" + argument +
+                            "' (one device at most; it is COM1)");
+            device_given = true;
+            if (std::string wrong = SetCom1(line, argument); !wrong.empty())
+                return Fail(std::move(wrong));
+            continue;
+        }
+        const std::size_t equals =
+            argument.rfind("--", 0) == 0 ? argument.find('=') : argument.npos;
+        const std::string name = argument.substr(0, equals);
+        const Option* option = Find(name);
+        if (option == nullptr)
+            return Fail("unknown option '" + name + "'");
+        std::string value;
+        if (option->value_name == nullptr) {
+            if (equals != argument.npos)
+                return Fail("option '" + name + "' takes no value");
+        } else if (equals != argument.npos) {
+            value = argument.substr(equals + 1);
+        } else if (std::next(next) != arguments.end()) {
+            value = *++next;
+        }
+        if (option->value_name != nullptr && value.empty())
+            return Fail("option '" + name + "' needs a " + option->value_name);
+        if (std::string wrong = option->apply(line, program, value); !wrong.empty())
+            return Fail(std::move(wrong));
+        if (line.action != CommandLine::Action::kStart)
+            return line;
+    }
+    return line;
+}
+
+void ApplyPorts(const ProgramOptions& options) {
+    if (!options.com1.empty())
+        setenv("CAMADJ_COM1", options.com1.c_str(), 1);
+    if (!options.com2.empty())
+        setenv("CAMADJ_COM2", options.com2.c_str(), 1);
+}
+
+}  // namespace app

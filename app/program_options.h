@@ -1,0 +1,41 @@
+// The programs' command line: the ports, --help and --version. It is read before Qt starts, so
+// a mistyped option or a question for the usage needs no display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// What the command line asks of a program that starts its window.
+struct ProgramOptions {
+    // Devices of COM1 and COM2 given on the command line; empty: CAMADJ_COM1/2 or the default.
+    std::string com1;
+    std::string com2;
+};
+
+struct CommandLine {
+    enum class Action {
+        kStart,  // build the window with `options`
+        kPrint,  // print `text` on standard output and end (exit status 0)
+        kFail,   // print `text`, one line, and the synopsis on standard error (exit status 2)
+    };
+    Action action = Action::kStart;
+    ProgramOptions options;
+    std::string text;
+};
+
+// Reads the arguments after the program's name, left to right: the first mistake, --help or
+// --version decides. `program` is the program's name as built (camadjust-adjust).
+CommandLine ParseCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+
+// The two lines that show how the program is called, from the table of options.
+std::string Synopsis(const std::string& program);
+// The whole usage for --help: the synopsis, the programs, one option a line, the ports.
+std::string Usage(const std::string& program);
+
+// Points COM1 and COM2 at the devices the command line gave: they take the place of
+// CAMADJ_COM1 and CAMADJ_COM2, which is where the port looks (call before Qt starts threads).
+void ApplyPorts(const ProgramOptions& options);
+
+}  // namespace app
