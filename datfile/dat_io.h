@@ -17,11 +17,15 @@ inline constexpr std::size_t kMaxInputSize = 1 << 20;
 // if given, then says which, in English.
 bool OpenDatInput(const std::string& path, DatInput& in, std::string* why = nullptr);
 
-// Writes `content` as the file `path`. An existing regular file (also one reached through a
-// symbolic link, which is kept) is replaced only once the new content has been written and
-// flushed beside it; on any failure the earlier file stays as it was and nothing is left
-// behind. A target that is no regular file (a device, a pipe) is written in place. On failure
-// `why`, if given, says what failed, in English.
+// Replaces the file `path` with `content` so that nothing is lost and nothing is redirected.
+// `path` is opened as the shell's `>` opens it: a symbolic link is followed by the kernel, with
+// its protections (fs.protected_symlinks), and a file this user may not write is refused. The
+// file it leads to is replaced by a new file renamed over it once that is written and synced,
+// when the new file can carry the earlier one's owner, group and permissions and the earlier
+// one has no other hard link; otherwise the content is written into the earlier file, whose
+// content is kept aside and put back should the write fail. A new file gets 0666 less the
+// umask; a symbolic link to nothing is refused. A device or a pipe is written as it is. The
+// folder is synced after a rename. On failure `why`, if given, says what failed, in English.
 bool WriteFileReplacing(const std::string& path, const std::string& content,
                         std::string* why = nullptr);
 

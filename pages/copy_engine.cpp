@@ -115,10 +115,13 @@ QString CopyEngine::ChooseOutputFile() {
         return {};
     }
     save_name_ = path;
-    if (QFileInfo::exists(path) &&
-        !dialogs_.Confirm(QStringLiteral("Do you really want to over write ") +
-                              QFileInfo(path).fileName() + QStringLiteral("?"),
-                          QStringLiteral("Confirm"))) {
+    // The question names the file the save really replaces: behind a symbolic link, that is
+    // the file the link leads to, with its folder.
+    const QFileInfo chosen(path);
+    const QString replaced = chosen.isSymLink() ? chosen.canonicalFilePath() : chosen.fileName();
+    if (chosen.exists() && !dialogs_.Confirm(QStringLiteral("Do you really want to over write ") +
+                                                 replaced + QStringLiteral("?"),
+                                             QStringLiteral("Confirm"))) {
         return {};
     }
     return path;

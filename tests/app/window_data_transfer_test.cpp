@@ -267,6 +267,26 @@ TEST_F(WindowDataTransferTest, CancelAndNoSendNothing) {
     EXPECT_TRUE(Idle());
 }
 
+TEST_F(WindowDataTransferTest, TheOverwriteQuestionNamesTheFileALinkLeadsTo) {
+    StartCamera();
+    Connect(1);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    Put(File("real/target.dat"), "earlier");
+    ASSERT_TRUE(QFile::link(File("real/target.dat"), File("link.dat")));
+    camera->ClearRecords();
+
+    dialogs.QueueFileName(File("link.dat"));
+    dialogs.QueueConfirm(false);
+    Page().CtopOK2->click();
+
+    const auto& calls = dialogs.Calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[1].text, "Do you really want to over write " +
+                                 QFileInfo(File("real/target.dat")).canonicalFilePath() + "?");
+    EXPECT_EQ(Contents(File("real/target.dat")), "earlier");
+    EXPECT_TRUE(camera->Received().empty());
+}
+
 TEST_F(WindowDataTransferTest, AFailedWriteIsShownAndEndsTheCopy) {
     StartCamera();
     Connect(1);
