@@ -3,6 +3,8 @@
 
 #include <QTabBar>
 
+#include "ui/radio_group.h"
+
 namespace ui {
 
 namespace {
@@ -79,7 +81,8 @@ void PageControl::SetEnabled(bool enabled) {
     if (!enabled)
         return;
     // Only where the focus is nowhere: a control the operator clicked meanwhile keeps it.
-    QWidget* focus = focus_while_disabled_;
+    // In a radio group the focus goes to the item checked meanwhile.
+    QWidget* focus = RadioGroup::FocusTarget(focus_while_disabled_);
     focus_while_disabled_ = nullptr;
     if (focus != nullptr && window()->focusWidget() == nullptr && focus->isVisible() &&
         focus->isEnabled()) {

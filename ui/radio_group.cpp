@@ -71,6 +71,7 @@ void RadioGroup::Check(int index) {
         buttons_[index]->setChecked(true);
     }
     item_index_ = index;
+    FollowFocus();
 }
 
 QRadioButton* RadioGroup::Button(int index) const {
@@ -108,7 +109,25 @@ void RadioGroup::ButtonToggled(int index, bool checked) {
         return;
     }
     item_index_ = index;
+    // The focus follows the checked item before the handler's command takes the page away, so
+    // the focus given back at the reply is on the item the operator chose: the next arrow moves
+    // on from there, and Space on it sends nothing again.
+    FollowFocus();
     RunHandler(OnClick);
+}
+
+void RadioGroup::FollowFocus() {
+    QWidget* focus = window()->focusWidget();
+    if (item_index_ >= 0 && focus != nullptr && isAncestorOf(focus))
+        buttons_[item_index_]->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* RadioGroup::FocusTarget(QWidget* focus) {
+    const auto* group =
+        focus != nullptr ? dynamic_cast<RadioGroup*>(focus->parentWidget()) : nullptr;
+    if (group == nullptr || group->item_index_ < 0)
+        return focus;
+    return group->buttons_[group->item_index_];
 }
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 // A radio group: a captioned box with its items in a column of radio buttons and one item
 // index (−1 for none). OnClick runs when the item index actually changes to an item, by the
 // operator's click or by code; clearing the group to −1 clicks no item and runs nothing.
-// Each button is named "<group>.<index>" and has its item text as accessible name.
+// Each button is named "<group>.<index>" and has its item text as accessible name. The keyboard
+// focus follows the checked item: a focus inside the group moves to the item checked, by the
+// operator or by code.
 #pragma once
 
 #include <QGroupBox>
@@ -33,6 +35,10 @@ class RadioGroup : public Control<QGroupBox> {
 
     QRadioButton* Button(int index) const;
 
+    // Where a focus given back to `focus` belongs: the checked item when `focus` is an item of
+    // a group with one checked, else `focus` itself.
+    static QWidget* FocusTarget(QWidget* focus);
+
     Handler OnClick;
 
   protected:
@@ -42,6 +48,7 @@ class RadioGroup : public Control<QGroupBox> {
     void PlaceButtons();
     void Check(int index);
     void ButtonToggled(int index, bool checked);
+    void FollowFocus();
 
     QStringList items_;
     QList<QRadioButton*> buttons_;

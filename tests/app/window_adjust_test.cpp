@@ -253,4 +253,38 @@ TEST_F(WindowAdjustTest, KeyboardFocusStaysWhereTheOperatorWasThroughEachCommand
     EXPECT_EQ(Commands()[1], P({0x21, 0x36, 0x01, 0x01}));
 }
 
+// Arrow keys through a three-item group, both ways: each arrow checks the next item and sends
+// its value once, and the focus stays on the checked item through the command, so the next
+// arrow moves on from there and Space on the focused item sends nothing again.
+TEST_F(WindowAdjustTest, ArrowKeysThroughARadioGroupMoveTheFocusWithTheCheckedItem) {
+    StartCamera();
+    Connect(2);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ClickTab(trans::kPageCcdDefect);
+    ui::RadioGroup* agc = Defect().kizu_agc_sel;
+    ClickItem(agc, 0);
+    ASSERT_TRUE(Answered(1)) << Diagnosis();
+
+    std::size_t sent = 1;
+    const struct {
+        Qt::Key key;
+        int item;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+                 {Qt::Key_Up, 0},   {Qt::Key_Down, 1}, {Qt::Key_Space, 1}};
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the keyboard focus is nowhere before item " << step.item;
+        QTest::keyClick(focus, step.key);
+        if (step.key != Qt::Key_Space)
+            ++sent;
+        ASSERT_TRUE(Answered(sent)) << Diagnosis();
+        EXPECT_EQ(Commands().back(), P({0x21, 0x22, static_cast<std::uint8_t>(step.item)}));
+        EXPECT_EQ(agc->ItemIndex(), step.item);
+        EXPECT_EQ(QApplication::focusWidget(), agc->Button(step.item))
+            << "the focus is not on the checked item " << step.item;
+    }
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.menu2.agc; }), 1);
+}
+
 }  // namespace
