@@ -1,5 +1,7 @@
 #include "datfile/dat_format.h"
 
+#include <algorithm>
+
 #include "link/hex.h"
 
 namespace datfile {
@@ -82,6 +84,22 @@ int DatReadLine(DatInput& in, std::string& line, Payload& payload, std::size_t* 
     return 1;
 }
 
+bool LinesFollow(const DatInput& in) {
+    // A line holds a character unless it is empty or only the input's last byte, which is
+    // never taken: so a line follows when any byte before the last is no LF.
+    if (in.DatBytesRead + 1 >= in.bytes.size()) {
+        return false;
+    }
+    return std::any_of(in.bytes.begin() + static_cast<std::ptrdiff_t>(in.DatBytesRead),
+                       in.bytes.end() - 1, [](char c) { return c != LF; });
+}
+
+std::size_t LineNumber(const DatInput& in) {
+    const std::size_t read = std::min(in.DatBytesRead, in.bytes.size());
+    return static_cast<std::size_t>(
+        std::count(in.bytes.begin(), in.bytes.begin() + static_cast<std::ptrdiff_t>(read), LF));
+}
+
 int DatLoadImage(DatInput& in, std::string& line, Image& image, const LoadObserver& observe) {
     LoadedLine seen;
     seen.text = &line;
@@ -91,6 +109,7 @@ int DatLoadImage(DatInput& in, std::string& line, Image& image, const LoadObserv
             observe(seen);
         }
     };
+    bool loaded = false;
     while (!in.AtEnd()) {
         line.clear();
         ++seen.number;
@@ -130,9 +149,10 @@ int DatLoadImage(DatInput& in, std::string& line, Image& image, const LoadObserv
         seen.bad_data = data_high < 0 || data_low < 0;
         seen.word = static_cast<std::uint16_t>(image[2 * address + 1] << 8 | image[2 * address]);
         tell(LoadResult::kLoaded);
+        loaded = true;
     }
     in.Close();
-    return 1;
+    return loaded ? 1 : 0;
 }
 
 }  // namespace datfile

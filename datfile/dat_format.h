@@ -48,11 +48,20 @@ struct DatInput {
 // `digits`, if given, is set to the number of digits the payload took from the line.
 int DatReadLine(DatInput& in, std::string& line, Payload& payload, std::size_t* digits = nullptr);
 
+// After DatReadLine has answered 0 with the input still open (an empty line): whether a line
+// it would answer 1 for follows before the end, that is, a copy that stops here leaves lines
+// of the file unsent.
+bool LinesFollow(const DatInput& in);
+// The number, from 1, of the line DatReadLine last read up to its LF.
+std::size_t LineNumber(const DatInput& in);
+
 // Loads the input into the image: 0x1A at the start of a line ends loading; a line beginning
 // "21" with hex address pairs at characters 5-8 puts the data pair 9-10 at byte 2a + 1 and
 // 11-12 at byte 2a (a data pair that is not hex stores FF). Other lines, lines shorter than
 // 12 characters and addresses past the image are skipped. Bytes no line sets keep their
-// values. Closes the input and returns 1.
+// values. Closes the input. Returns 1 when a line set bytes of the image, 0 when none did (an
+// empty file, or one with no write line): such a file is no image, and sending the image
+// would send what an earlier file left in it.
 //
 // `observe`, if given, is told of every line as the loader takes it: what it did with it and
 // where, so a checker can say what a file will put into the camera without a second reader.

@@ -1,5 +1,5 @@
 // Loads arbitrary bytes as a .dat file into the block image: it never writes outside the
-// image, always returns 1 and always closes the input.
+// image, leaves the image as it was when it answers 0, and always closes the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.bytes.assign(reinterpret_cast<const char*>(data), size);
     in.open = true;
     std::string line;
-    Check(datfile::DatLoadImage(in, line, area.image) == 1, "did not return 1");
+    const int result = datfile::DatLoadImage(in, line, area.image);
+    Check(result == 0 || result == 1, "answered neither 0 nor 1");
+    if (result == 0) {
+        for (const auto b : area.image)
+            Check(b == 0x5A, "answered 0 after setting a byte");
+    }
     Check(!in.open, "input left open");
     for (const auto b : area.before)
         Check(b == 0xA5, "wrote before the image");

@@ -158,8 +158,25 @@ int CopyEngine::DatReadLine() {
     return result;
 }
 
+bool CopyEngine::StoppedBeforeTheEnd() {
+    const bool stopped = input_.open && datfile::LinesFollow(input_);
+    const std::size_t line = datfile::LineNumber(input_);
+    input_.Close();
+    if (stopped) {
+        host_.ShowMessage("Copy stopped at empty line " + std::to_string(line) +
+                              "; the lines after it were not sent",
+                          kFileErrorTitle);
+    }
+    return stopped;
+}
+
 int CopyEngine::DatLoadImage() {
-    return datfile::DatLoadImage(input_, DatLine, BlockImage);
+    if (datfile::DatLoadImage(input_, DatLine, BlockImage) == 1) {
+        return 1;
+    }
+    copy_host_.Diagnostic("PC->Camera: no line of the file writes a word of the image");
+    host_.ShowMessage(kReadError, kFileErrorTitle);
+    return 0;
 }
 
 }  // namespace pages

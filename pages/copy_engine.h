@@ -65,9 +65,12 @@ class CopyEngine {
     bool OpenInput(const QString& path);
     // The next line of the input into TxFrame's payload; 1 when a line was read.
     int DatReadLine();
-    // The whole input into BlockImage; 1 when loaded.
+    // A line-by-line copy has found no line to send: true, with the operator told which line,
+    // when it stopped at an empty line that lines to be sent follow. Closes the input.
+    bool StoppedBeforeTheEnd();
+    // The whole input into BlockImage; 1 when loaded. A file that set no byte of the image is
+    // refused with "File read Error occured" (0).
     int DatLoadImage();
-    void CloseInput() { input_.Close(); }
     const datfile::DatInput& Input() const { return input_; }
 
     std::array<std::uint16_t, kReadBackWords> ReadBackTable{};

@@ -72,7 +72,7 @@ void DataCopyGroup::ptocOkClick() {
         host_.Trans().TransMode = trans::kModeTransfer;
         host_.Trans().ReplyKind = kKindToCameraDsp;
     } else {
-        engine_.CloseInput();
+        engine_.StoppedBeforeTheEnd();
     }
 }
 
@@ -82,8 +82,10 @@ void DataCopyGroup::data_copy_next() {
         ProgressBar1->SetPosition(static_cast<int>(engine_.Input().DatBytesRead));
         return;
     }
-    engine_.CloseInput();
-    complete->SetVisible(true);
+    // An empty line ends the copy as the end of the file does; if lines follow it, the copy
+    // is not complete and the operator is told where it stopped.
+    const bool stopped = engine_.StoppedBeforeTheEnd();
+    complete->SetVisible(!stopped);
     host_.Trans().TransMode = trans::kModeIdle;
 }
 

@@ -190,13 +190,15 @@ void DataWritePage::PcToCamera(const Side& side) {
     }
     side.progress->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
     side.progress->SetPosition(16);
-    if (engine_.DatLoadImage() == 1) {
-        side.progress->SetPosition(side.progress->Position() + kLoadedStep);
-        copy_host_.SetPageControlEnabled(true);
-        side.same->setFocus();
-        SendBlock(side);
-        host_.Trans().TransMode = trans::kModeTransfer;
+    // A file that set no byte of the image is refused before anything is sent.
+    if (engine_.DatLoadImage() != 1) {
+        return;
     }
+    side.progress->SetPosition(side.progress->Position() + kLoadedStep);
+    copy_host_.SetPageControlEnabled(true);
+    side.same->setFocus();
+    SendBlock(side);
+    host_.Trans().TransMode = trans::kModeTransfer;
     host_.Trans().ReplyKind = side.to_camera_kind;
 }
 

@@ -225,6 +225,76 @@ TEST_F(WindowDataTransferTest, AHangUpInTheMiddleOfTheBlockIsShownAndNothingIsSt
     EXPECT_EQ(Resets(), 0);
 }
 
+// An emptied file under "Same File Name", and a file of another kind picked under all files:
+// neither sets a word of the image, so neither may send what the image still holds.
+TEST_F(WindowDataTransferTest, AFileThatSetsNoWordIsRefusedBeforeAnythingIsSent) {
+    StartCamera();
+    Connect(1);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, Pattern(3)));
+    dialogs.QueueFileName(File("image.dat"));
+    Page().ptocOk2->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible() && Resets() == 1; }))
+        << Diagnosis();
+    ASSERT_TRUE(Page().Same->Checked());
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool same_file;
+    };
+    const Case cases[] = {
+        {"image.dat", "", true},
+        {"notes.txt", "310C0000\r\nnot an image\r\n\x1A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(File(c.name), c.text);
+        if (!c.same_file) {
+            Page().Same->SetChecked(false);
+            dialogs.QueueFileName(File(c.name));
+        }
+        camera->ClearRecords();
+        const int boxes = CountBoxes("File read Error occured", "File.ERR");
+
+        Page().ptocOk2->click();
+        EXPECT_EQ(CountBoxes("File read Error occured", "File.ERR"), boxes + 1);
+        EXPECT_FALSE(Page().complete2->Visible());
+        EXPECT_TRUE(Idle());
+        EXPECT_TRUE(camera->Received().empty());
+        EXPECT_EQ(Resets(), 1);
+    }
+}
+
+// The line-by-line copy ends at an empty line; when lines follow it, the operator is told
+// where it stopped, and "Complete" is not shown.
+TEST_F(WindowDataTransferTest, ALineByLineCopyStoppedByAnEmptyLineSaysWhere) {
+    StartCamera();
+    Connect(2);
+    struct Case {
+        std::size_t empty_line;  // from 1
+        std::size_t sent;
+    };
+    for (const Case& c : {Case{3, 2}, Case{1, 0}}) {
+        SCOPED_TRACE(c.empty_line);
+        std::string text = ExpectedFile(0x0C, 4, Pattern(9));
+        text.insert((c.empty_line - 1) * 32, "\n");
+        Put(File("gap.dat"), text);
+        camera->ClearRecords();
+        dialogs.QueueFileName(File("gap.dat"));
+
+        Group().ptocOk->click();
+        const QString box = QStringLiteral(
+                                "Copy stopped at empty line %1; the lines after it were "
+                                "not sent")
+                                .arg(c.empty_line);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountBoxes(box, "File.ERR") == 1; }, 10000))
+            << Diagnosis();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
+        EXPECT_EQ(Commands().size(), c.sent);
+        EXPECT_FALSE(Group().complete->Visible());
+    }
+}
+
 TEST_F(WindowDataTransferTest, SameFileNameBeforeAnyFileWasChosenCannotOpenTheStartName) {
     StartCamera();
     Connect(1);

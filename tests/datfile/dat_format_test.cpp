@@ -119,6 +119,37 @@ TEST(DatReadLine, ClosesTheInputAtItsEndOnly) {
     EXPECT_FALSE(in.open);
 }
 
+// Where a line-by-line copy stops at an empty line: which line that is, and whether lines
+// that would be sent follow it.
+TEST(DatReadLine, AnEmptyLineSaysWhereItIsAndWhetherLinesFollow) {
+    struct Case {
+        std::string bytes;
+        std::size_t line_number;
+        bool lines_follow;
+    };
+    const Case cases[] = {
+        {"\n2110\r\n", 1, true},
+        {"2110\r\n\n2111\r\n", 2, true},
+        {"2110\r\n2111\r\n\n\n\n2112\r\n", 3, true},
+        {"2110\r\n\n\r\n", 2, true},      // a CR-only line would be sent again
+        {"2110\r\n\n", 2, false},         // the file's last line
+        {"2110\r\n\n\n\n", 2, false},     // only empty lines after it
+        {"2110\r\n\n\x1A", 2, false},     // a last byte is never taken
+        {"2110\r\n\n\x1A\x1A", 2, true},  // but a line of one 0x1A before it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        DatInput in = Input(c.bytes);
+        Payload payload{};
+        std::string line;
+        while (DatReadLine(in, line, payload) == 1) {
+        }
+        ASSERT_TRUE(in.open);
+        EXPECT_EQ(LineNumber(in), c.line_number);
+        EXPECT_EQ(LinesFollow(in), c.lines_follow);
+    }
+}
+
 struct ImageCase {
     const char* what;
     std::string bytes;
@@ -149,6 +180,10 @@ TEST(DatLoadImage, PutsEachWordLowByteFirst) {
         {"last address with LF", "210C01FFABCD\n", {{1022, 0xCD}, {1023, 0xAB}}},
         {"CR LF lines and a trailing 0x1A", "210C0003ABCD\r\n\x1A", {{6, 0xCD}, {7, 0xAB}}},
         {"empty file", "", {}},
+        {"blank lines and an end mark",
+         "\r\n\n\x1A"
+         "210C0000ABCD\r\n",
+         {}},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +191,8 @@ TEST(DatLoadImage, PutsEachWordLowByteFirst) {
         Image image;
         image.fill(0x55);
         std::string line;
-        EXPECT_EQ(DatLoadImage(in, line, image), 1);
+        // A file that sets no byte of the image is answered with 0.
+        EXPECT_EQ(DatLoadImage(in, line, image), c.changed.empty() ? 0 : 1);
         EXPECT_FALSE(in.open);
         Image expected;
         expected.fill(0x55);
