@@ -157,8 +157,10 @@ void DebugPage::DspDataChange() {
     DspData->setFocus();
 }
 
+// A spin steps the value on show; over a box that shows none (its caption "Data" before any
+// read, a refused read, an emptied box) it would write a value nobody read, so it does nothing.
 void DebugPage::DspDataStep(bool up) {
-    if (DspAdr->ItemIndex() < 0)
+    if (DspAdr->ItemIndex() < 0 || !HoldsHexValue(DspData))
         return;
     const std::uint16_t d = Word(DspData);
     const std::uint16_t m = Word(DspRadix);
@@ -211,7 +213,7 @@ void DebugPage::AddressStep(const Eeprom& e, int delta) {
 }
 
 void DebugPage::DataStep(const Eeprom& e, int delta) {
-    if (Word(e.adr) > e.limit)
+    if (Word(e.adr) > e.limit || !HoldsHexValue(e.data))
         return;
     e.data->SetText(WordText(static_cast<std::uint16_t>(Word(e.data) + delta)));
 }

@@ -14,6 +14,11 @@ namespace pages {
 inline int HexValue(const ui::EditBox* box) {
     return camlink::HexToWord(box->Text().toStdString());
 }
+// Whether the box holds a value at all: some text, and every character a hexadecimal digit.
+// A box still showing its caption, or emptied, holds none.
+inline bool HoldsHexValue(const ui::EditBox* box) {
+    return !box->Text().isEmpty() && HexValue(box) >= 0;
+}
 // Four upper-case digits of the low 16 bits.
 inline QString WordText(int v) {
     return QString::fromStdString(camlink::WordToHex(static_cast<std::uint16_t>(v)));

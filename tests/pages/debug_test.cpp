@@ -247,9 +247,9 @@ TEST_F(DebugTest, MaskedSpinStepsTheFieldOnly) {
     };
     const std::vector<Case> cases = {
         {"00F0", "12F5", true, "1205", 0x0010}, {"00F0", "1205", false, "12F5", 0x0010},
-        {"0000", "12F5", true, "12F5", 0},      {"FFFF", "Data", true, "0000", 1},
-        {"FFFF", "0000", false, "FFFF", 1},     {"0C00", "0C34", true, "0034", 0x0400},
-        {"8000", "0001", true, "8001", 0x8000}, {"0A00", "0000", true, "0200", 0x0200},
+        {"0000", "12F5", true, "12F5", 0},      {"FFFF", "0000", false, "FFFF", 1},
+        {"0C00", "0C34", true, "0034", 0x0400}, {"8000", "0001", true, "8001", 0x8000},
+        {"0A00", "0000", true, "0200", 0x0200},
     };
     Select(0x20);
     for (const Case& c : cases) {
@@ -345,12 +345,37 @@ TEST_F(DebugTest, EepromWritesStopAtTheLimitButReadsDoNot) {
 TEST_F(DebugTest, EepromDataSpinWrapsWithinSixteenBits) {
     page.eepadr->SetText("0001");
     const std::vector<std::tuple<const char*, bool, const char*>> cases = {
-        {"FFFF", true, "0000"}, {"0000", false, "FFFF"}, {"Data", true, "0000"}};
+        {"FFFF", true, "0000"}, {"0000", false, "FFFF"}, {"12", true, "0013"}};
     for (const auto& [from, up, to] : cases) {
         page.Eepdata->SetText(from);
         host.link.CommandBusy = 0;
         up ? page.SpinEepdatUpClick() : page.SpinEepdatDownClick();
         EXPECT_EQ(page.Eepdata->Text(), QString::fromLatin1(to)) << from;
+    }
+}
+
+// A data box that holds no value (its caption before any read or after a refused one, an
+// emptied box, a stray character) gives a spin nothing to step from: nothing is written.
+TEST_F(DebugTest, DataSpinsOverABoxWithoutAValueWriteNothing) {
+    Select(0x20);
+    host.Reply({0xE0, 0x0A, 0x20});  // the read is refused: DspData keeps its caption
+    page.eepadr->SetText("0001");
+    page.mepadr->SetText("0001");
+    const std::vector<std::pair<ui::EditBox*, ui::SpinButton*>> spins = {
+        {page.DspData, page.DspDatSpin},
+        {page.Eepdata, page.SpinEepdat},
+        {page.mepdata, page.SpinMepdat}};
+    for (const auto& [box, spin] : spins) {
+        for (const QString& text : {QStringLiteral("Data"), QString(), QStringLiteral("12G4")}) {
+            SCOPED_TRACE(box->objectName().toStdString() + " \"" + text.toStdString() + "\"");
+            box->SetText(text);  // a 4-character text is written as it stands: not the spin's
+            host.sent.clear();
+            host.link.CommandBusy = 0;
+            spin->OnUpClick();
+            spin->OnDownClick();
+            EXPECT_EQ(box->Text(), text);
+            EXPECT_TRUE(host.sent.empty());
+        }
     }
 }
 
