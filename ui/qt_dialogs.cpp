@@ -66,6 +66,9 @@ QString QtDialogs::RunFileDialog(bool save, const QString& filter, const QString
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Qt's own dialog is used everywhere, so the program behaves alike on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The list shows each entry's description as the program gives it ("データ(*.dat)",
+    // "すべてのファイル"); Qt would add the patterns to it a second time.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QtFileFilter(filter));
     const QFileInfo start(file_name);
     if (!file_name.isEmpty()) {

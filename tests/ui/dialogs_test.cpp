@@ -3,7 +3,9 @@
 // waiting while the event loop goes on.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +45,31 @@ TEST(QtFileFilter, TurnsDescriptionPatternPairsIntoQtFilters) {
               QStringLiteral("データ(*.dat) (*.dat);;すべてのファイル (*.*)"));
     EXPECT_EQ(ui::QtFileFilter("Text|*.txt;*.log"), "Text (*.txt *.log)");
     EXPECT_EQ(ui::QtFileFilter("odd"), "");
+}
+
+// The file type list as the operator sees it in Qt's dialog, for opening and for saving; the
+// entry chosen still filters by its patterns.
+TEST(QtDialogsTest, FileDialogsListTheFilterEntriesAsGiven) {
+    ui::QtDialogs dialogs(nullptr);
+    const QString filter = QStringLiteral("データ(*.dat)|*.dat|すべてのファイル|*.*");
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QStringList shown;
+        QStringList applied;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < types->count(); ++i)
+                shown.append(types->itemText(i));
+            applied = dialog->nameFilters();
+            dialog->reject();
+        });
+        EXPECT_EQ(save ? dialogs.SaveFile(filter, "*.dat") : dialogs.OpenFile(filter, "*.dat"), "");
+        EXPECT_EQ(shown.join(u'|').toStdString(), "データ(*.dat)|すべてのファイル");
+        EXPECT_EQ(applied.join(u'|').toStdString(), "データ(*.dat) (*.dat)|すべてのファイル (*.*)");
+    }
 }
 
 // What the box QtDialogs showed.
