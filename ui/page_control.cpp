@@ -3,22 +3,46 @@
 
 #include <QTabBar>
 
+#include <algorithm>
+
 #include "ui/radio_group.h"
 
 namespace ui {
 
 namespace {
 
-// Every tab has the same width, as in the original layout.
+// Every tab has the same width, as in the original layout, as long as the tabs on show fit the
+// control side by side at that width. When they do not (all seven at once), each tab takes the
+// width its caption needs and an equal share of what is left, so every tab stays in view with
+// its caption whole and no scroll arrows hide one.
 class FixedWidthTabBar : public QTabBar {
   public:
     explicit FixedWidthTabBar(QWidget* parent) : QTabBar(parent) {}
 
   protected:
     QSize tabSizeHint(int index) const override {
-        return {PageControl::kTabWidth, QTabBar::tabSizeHint(index).height()};
+        return {TabWidth(index), QTabBar::tabSizeHint(index).height()};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+  private:
+    int TabWidth(int index) const {
+        int shown = 0;
+        int needed = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (isTabVisible(i)) {
+                ++shown;
+                needed += QTabBar::tabSizeHint(i).width();
+            }
+        }
+        const int room = parentWidget()->width() - kRoomMargin;
+        if (shown == 0 || shown * PageControl::kTabWidth <= room)
+            return PageControl::kTabWidth;
+        return QTabBar::tabSizeHint(index).width() + std::max(0, room - needed) / shown;
+    }
+
+    // The tab bar starts a little inside the control's frame.
+    static constexpr int kRoomMargin = 4;
 };
 
 }  // namespace

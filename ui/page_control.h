@@ -2,6 +2,8 @@
 // added (0 .. n−1), whether their tabs are shown or hidden. OnChange runs only when the
 // operator changes the tab (mouse, keyboard or accessibility action), after the switch;
 // setting the active page from code, or hiding the active tab, never runs it.
+// Tabs are 100 pixels wide while the tabs on show fit side by side; when they do not, each
+// takes what its caption needs and a share of the rest, so every tab on show stays in view.
 // A hidden tab does not exist for the operator: no key, wheel or accessibility action brings
 // it to the front or reaches a control on its page (the operating mode and the service code
 // decide what may be reached). Code may still make a hidden page active.

@@ -1,11 +1,43 @@
 // Status bar from a frame of labels; see status_bar.h.
 #include "ui/status_bar.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// The smallest face a text is drawn in to fit its panel; below it a text that is still too
+// long is read from the tool tip.
+constexpr int kSmallestPixelSize = 9;
+
+// The panel's own font, condensed and then smaller, until the text fits the panel's width.
+void FitText(QLabel* panel, const QFont& base) {
+    const int room = panel->contentsRect().width() - 2 * panel->indent();
+    const QString text = panel->text();
+    const auto fits = [&](const QFont& font) {
+        return QFontMetrics(font).horizontalAdvance(text) <= room;
+    };
+    QFont font = base;
+    for (int size = QFontInfo(base).pixelSize(); size >= kSmallestPixelSize && !fits(font);
+         --size) {
+        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+            font = base;
+            font.setPixelSize(size);
+            font.setStretch(stretch);
+            if (fits(font))
+                break;
+        }
+    }
+    if (panel->font() != font)
+        panel->setFont(font);
+}
+
+}  // namespace
 
 StatusBar::StatusBar(QWidget* parent, const QString& name, const QRect& geometry,
                      const QList<int>& panel_widths)
@@ -25,7 +57,10 @@ StatusBar::StatusBar(QWidget* parent, const QString& name, const QRect& geometry
 void StatusBar::SetPanelText(int index, const QString& text) {
     if (QLabel* panel = Panel(index)) {
         panel->setText(text);
+        // The whole text, also where the panel is too narrow to show it all.
         panel->setAccessibleName(text);
+        panel->setToolTip(text);
+        FitText(panel, font());
     }
 }
 
@@ -49,6 +84,7 @@ void StatusBar::PlacePanels() {
         const bool last = i + 1 == panels_.size();
         const int width = last ? std::max(widths_[i], this->width() - left) : widths_[i];
         panels_[i]->setGeometry(left, 0, width, height());
+        FitText(panels_[i], font());
         left += width;
     }
 }

@@ -1,6 +1,8 @@
 // The status bar: panels of given widths side by side, without a size grip. Panel i is a
 // label named "<name>.<i>". The last panel reaches to the right edge, as the original's last
-// panel did, so a long identification text is not cut at its nominal width.
+// panel did, so a long identification text is not cut at its nominal width. A text wider than
+// its panel is drawn condensed or smaller until it fits (the 30 digits of a payload's echo do);
+// the whole text is always the panel's tool tip and accessible name.
 #pragma once
 
 #include <QFrame>

@@ -1,8 +1,12 @@
 // The window against the virtual camera: connecting and identifying, the acknowledgement of
 // every command with its error paths, the reset command, reply supervision and the page
 // control's guard.
+#include <QFontInfo>
+#include <QLabel>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,47 @@ TEST_F(WindowLinkTest, OutsideApplicationModeThePayloadsAreEchoed) {
     EXPECT_EQ(Panel(1), QStringLiteral("312A02000000000000000000000000"));
     EXPECT_TRUE(Panel(2).startsWith(QStringLiteral("A02A02")));
     EXPECT_EQ(Panel(2).size(), 30);
+}
+
+// The layout without a mode shows all seven tabs: every one lies inside the window with its
+// caption whole, no scroll arrow hides one. The status panels keep their widths, and the
+// operator reads the whole of every text: the echoes of 30 digits in a face that fits, the
+// identification at least in the tool tip and the accessible name.
+TEST_F(WindowLinkTest, EveryTabAndTheWholeOfEachStatusTextAreInView) {
+    sim::ServerOptions options;
+    options.id = "CCD CAMERA V2.10";  // sixteen characters, the most the tool keeps
+    StartCamera(options);
+    app::Tvamof& w = Connect(-1);
+
+    QTabBar* bar = w.PageControl1().tabBar();
+    const QRect in_window(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(w.rect().contains(in_window)) << "the tab bar reaches out of the window";
+    for (int i = 0; i < bar->count(); ++i) {
+        ASSERT_TRUE(bar->isTabVisible(i)) << i;
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << "tab " << i << " is out of view";
+        const int caption = bar->fontMetrics().horizontalAdvance(bar->tabText(i)) +
+                            bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        EXPECT_LE(caption, tab.width()) << "the caption of tab " << i << " is cut";
+    }
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << "a scroll arrow shows";
+
+    const QList<int> widths{150, 200, 200};
+    for (int i = 1; i <= 3; ++i) {
+        const QLabel* panel = w.StatusBar1().Panel(i);
+        EXPECT_EQ(panel->toolTip(), Panel(i)) << i;
+        EXPECT_EQ(panel->accessibleName(), Panel(i)) << i;
+        if (i < 3) {
+            EXPECT_EQ(panel->width(), widths[i]);
+            ASSERT_EQ(Panel(i).size(), 30) << i;
+            EXPECT_LE(panel->fontMetrics().horizontalAdvance(Panel(i)),
+                      panel->contentsRect().width() - panel->indent())
+                << "the echo in panel " << i << " is cut";
+            EXPECT_GE(QFontInfo(panel->font()).pixelSize(), 9) << i;
+        }
+    }
+    EXPECT_EQ(Panel(3), QStringLiteral("CCD CAMERA V2.10"));
 }
 
 TEST_F(WindowLinkTest, SecondAckWhileTheReplyIsDueShowsLinkStatus) {

@@ -207,9 +207,15 @@ TEST_F(PageControlTest, IndicesStayFixedWhenTabsAreHidden) {
     EXPECT_TRUE(pages.TabVisible(6));
 }
 
-TEST_F(PageControlTest, TabsAreAHundredPixelsWideAndADisabledControlTakesNoClick) {
-    EXPECT_EQ(pages.tabBar()->tabRect(0).width(), ui::PageControl::kTabWidth);
-    EXPECT_EQ(pages.tabBar()->tabRect(6).width(), ui::PageControl::kTabWidth);
+// Seven tabs of 100 pixels do not fit the control: they share its width instead.
+TEST_F(PageControlTest, TabsAreAHundredPixelsWideWhileTheyFitAndADisabledControlTakesNoClick) {
+    QTabBar* bar = pages.tabBar();
+    EXPECT_LE(bar->tabRect(6).right(), bar->width());
+    EXPECT_LE(bar->width(), pages.width());
+    for (int i = 2; i < 7; ++i)
+        pages.SetTabVisible(i, false);
+    EXPECT_EQ(bar->tabRect(0).width(), ui::PageControl::kTabWidth);
+    EXPECT_EQ(bar->tabRect(1).width(), ui::PageControl::kTabWidth);
 
     pages.SetEnabled(false);
     EXPECT_FALSE(pages.Enabled());
