@@ -262,6 +262,10 @@ void Tvamof::SetStatusPanel(int panel, const std::string& text) {
     StatusBar1_->SetPanelText(panel, FromLink(text));
 }
 
+std::string Tvamof::StatusPanelText(int panel) const {
+    return StatusBar1_->PanelText(panel).toLatin1().toStdString();
+}
+
 void Tvamof::ShowMessage(const std::string& text, const std::string& title) {
     dialogs_.Message(FromLink(text), FromLink(title));
 }
@@ -326,6 +330,14 @@ int Tvamof::OperatingMode() const {
 void Tvamof::Diagnostic(const std::string& line) {
     const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
     std::fputs(text.c_str(), stderr);
+}
+
+// "CAMSIM-01 — /dev/ttyUSB0", to which the windowing system adds " — Camera Adjust", as it
+// adds the program's name to every title: the desktop's way of "what — in which program".
+void Tvamof::ShowConnected(const std::string& camera_id, const std::string& device) {
+    const QString where = QString::fromLocal8Bit(device);
+    setWindowTitle(camera_id.empty() ? where
+                                     : FromLink(camera_id) + QString::fromUtf8(" — ") + where);
 }
 
 void Tvamof::SetSendTimerEnabled(bool enabled) {

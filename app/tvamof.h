@@ -100,6 +100,7 @@ class Tvamof : public QWidget,
 
     // camlink::LinkUi
     void SetStatusPanel(int panel, const std::string& text) override;
+    std::string StatusPanelText(int panel) const override;
     void ShowMessage(const std::string& text, const std::string& title) override;
     void ShowException(const std::exception& e) override;
     void BusyCursor() override;
@@ -111,6 +112,8 @@ class Tvamof : public QWidget,
     int OperatingMode() const override;
     // Standard error, one line each, prefixed with the program's name.
     void Diagnostic(const std::string& line) override;
+    // The title names the camera and its device; the platform adds the program's name.
+    void ShowConnected(const std::string& camera_id, const std::string& device) override;
 
     // camlink::LinkTimers
     void SetSendTimerEnabled(bool enabled) override;

@@ -57,4 +57,18 @@ std::string BytesToHex(const std::uint8_t* bytes, std::size_t n) {
     return s;
 }
 
+std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x" + ByteToHex(b);
+        }
+    }
+    return out;
+}
+
 }  // namespace camlink

@@ -20,5 +20,9 @@ int HexPairToByte(const char* p);
 std::string WordToHex(std::uint16_t v);
 // Bytes as hex digits without separators (the status-bar echo of payloads).
 std::string BytesToHex(const std::uint8_t* bytes, std::size_t n);
+// The text as a terminal may show it: printable ASCII as it is, every other byte and the
+// backslash as \xNN,
+// so text from the camera cannot move the cursor or change colours on the technician's screen.
+std::string PrintableText(std::string_view text);
 
 }  // namespace camlink

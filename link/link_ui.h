@@ -12,6 +12,8 @@ class LinkUi {
     virtual ~LinkUi() = default;
 
     virtual void SetStatusPanel(int panel, const std::string& text) = 0;
+    // What a panel shows now. Nothing by default.
+    virtual std::string StatusPanelText(int /*panel*/) const { return {}; }
     // Modal box with one OK button; returns when the operator has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
     // The program's standard error box for an exception's message.
@@ -27,9 +29,11 @@ class LinkUi {
     virtual void SetWindowSize(int width, int height) = 0;
     // 0 Application, 1 Adjust, 2 Debug, anything else no mode.
     virtual int OperatingMode() const = 0;
-    // One line in English for the technician's terminal about what the link gave up on; the
-    // boxes keep their own texts. Nothing by default.
+    // One line in English for the technician's terminal: what the link connected to, waits
+    // for or gave up on; the boxes keep their own texts. Nothing by default.
     virtual void Diagnostic(const std::string& /*line*/) {}
+    // The link is up: the window may name the camera and its device. Nothing by default.
+    virtual void ShowConnected(const std::string& /*camera_id*/, const std::string& /*device*/) {}
 };
 
 // The window's timers and its end, as the link supervisor drives them.

@@ -237,6 +237,11 @@ void LinkSupervisor::AskForRepeat() {
 void LinkSupervisor::LinkUp() {
     timers_.SetSendTimerEnabled(false);
     ui_.SetStatusPanel(3, d_.CameraId);
+    ui_.Diagnostic(
+        "connected to " +
+        (d_.CameraId.empty() ? "a camera without identification" : PrintableText(d_.CameraId)) +
+        " on " + serial::TComm::PortLabel(comm_.Port()));
+    ui_.ShowConnected(d_.CameraId, serial::TComm::DevicePath(comm_.Port()));
     ui_.SetWindowSize(640, 480);
     d_.CommandBusy = 0;
     ui_.FlashPanel5();

@@ -12,6 +12,8 @@
 #include "camadjust/version.h"
 #include "tests/app/camera_fixture.h"
 #include "tests/app/window_fixture.h"
+#include "ui/label.h"
+#include "ui/status_bar.h"
 
 namespace {
 
@@ -61,6 +63,36 @@ TEST(Diagnostics, UnpluggedCameraIsNamedAtTheGiveUp) {
     EXPECT_EQ(lines, std::vector<std::string>{"giving up: COM1 (" + device +
                                               ") hung up (the adapter was unplugged or the line "
                                               "closed)"});
+}
+
+// At link-up the terminal and the title say which camera answered on which device; the title
+// label with its double-click and the status panels keep what they showed.
+TEST(Diagnostics, LinkUpNamesCameraAndDeviceOnTheTerminalAndInTheTitle) {
+    testsupport::CameraWindowFixture f;
+    const std::string device = f.StartCamera().SlavePath();
+    ::testing::internal::CaptureStderr();
+    app::Tvamof& w = f.Connect(1);
+    const std::vector<std::string> lines = OwnLines(::testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(lines, std::vector<std::string>{"connected to CAMSIM-01 on COM1 (" + device + ")"});
+    EXPECT_EQ(w.windowTitle(), QString::fromStdString("CAMSIM-01 — " + device));
+    EXPECT_EQ(w.findChild<ui::Label*>("Label8")->Caption(),
+              QStringLiteral("        Camera Adjust Tool"));
+    EXPECT_EQ(w.StatusBar1().PanelText(0), QStringLiteral("COM1 - 9600bps"));
+    EXPECT_EQ(w.StatusBar1().PanelText(3), QStringLiteral("CAMSIM-01"));
+}
+
+// An identification with control bytes reaches the terminal as hex, never as the bytes.
+TEST(Diagnostics, AnOddIdentificationCannotActOnTheTerminal) {
+    testsupport::CameraWindowFixture f;
+    sim::ServerOptions options;
+    options.id = "CAM\x1B[31m";
+    const std::string device = f.StartCamera(options).SlavePath();
+    ::testing::internal::CaptureStderr();
+    f.Connect(0);
+    const std::vector<std::string> lines = OwnLines(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"connected to CAM\\x1B[31m on COM1 (" + device + ")"});
 }
 
 struct ProgramRun {

@@ -45,4 +45,12 @@ TEST(Hex, HexPairToByteAndWordToHex) {
     EXPECT_EQ(camlink::BytesToHex(bytes, 3), "211005");
 }
 
+// Text from the camera reaches the technician's terminal: nothing in it may act on the terminal.
+TEST(Hex, PrintableTextShowsEveryOtherByteInHex) {
+    EXPECT_EQ(camlink::PrintableText("CAMSIM-01 ~"), "CAMSIM-01 ~");
+    EXPECT_EQ(camlink::PrintableText(std::string("A\x1B[2J\x7F\xC0\x00", 8)),
+              "A\\x1B[2J\\x7F\\xC0\\x00");
+    EXPECT_EQ(camlink::PrintableText("a\\x41"), "a\\x5Cx41");  // no text reads as an escape
+}
+
 }  // namespace
