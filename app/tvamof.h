@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/layout.h"
-#include "app/qt_event_thread.h"
 #include "link/link_data.h"
 #include "link/link_ui.h"
 #include "link/supervisor.h"
 #include "pages/copy_host.h"
 #include "serial/comm.h"
+#include "serial/qt_event_thread.h"
 #include "transactions/page_host.h"
 #include "transactions/sequencer.h"
 #include "transactions/trans_data.h"
@@ -159,7 +159,7 @@ class Tvamof : public QWidget,
     camlink::LinkData link_;
     trans::TransData trans_;
     std::array<std::string, 16> shutter_text_;
-    QtEventThread event_thread_;
+    serial::QtEventThread event_thread_;
     serial::TComm comm_;
     std::unique_ptr<camlink::LinkSupervisor> supervisor_;
     std::unique_ptr<trans::Sequencer> sequencer_;

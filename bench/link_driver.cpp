@@ -6,11 +6,11 @@
 
 #include <utility>
 
-#include "app/qt_event_thread.h"
 #include "link/link_data.h"
 #include "link/link_ui.h"
 #include "link/supervisor.h"
 #include "serial/comm.h"
+#include "serial/qt_event_thread.h"
 
 namespace bench {
 
@@ -131,7 +131,7 @@ Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_
     Measurement m;
     Failures failures(m);
     QObject context;
-    app::QtEventThread event_thread(&context);
+    serial::QtEventThread event_thread(&context);
     camlink::LinkData data;
     serial::TComm comm(&event_thread);
     QuietUi ui(failures);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/tvamof.h"
+#include "bench/camsim_process.h"
 #include "bench/child_process.h"
 #include "bench/measurement.h"
 #include "pages/ram_display.h"
@@ -31,27 +32,10 @@
 
 namespace {
 
+using bench::Camsim;
+
 constexpr int kReadsPerDump = 127;
 constexpr double kLineBytesPerRead = 40;
-
-class Camsim {
-  public:
-    Camsim(const std::string& bin, const QStringList& extra) {
-        process_.start(QString::fromStdString(bin + "/camsim"), QStringList{"--pty"} + extra);
-        if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
-            throw std::runtime_error("camsim did not start");
-        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
-    }
-    ~Camsim() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    QProcess process_;
-    std::string path_;
-};
 
 // Spins the event loop until `done`, or throws after `seconds`.
 void WaitFor(const std::function<bool()>& done, double seconds, const char* what) {

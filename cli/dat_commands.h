@@ -30,4 +30,8 @@ std::vector<DatProblem> DatCheck(const std::string& bytes);
 // "----" for a word one file does not set.
 std::vector<std::string> DatDiff(const std::string& a, const std::string& b);
 
+struct Options;
+// Runs `dat show|check|diff` as the options say; returns the exit status.
+int RunDatCommand(const Options& options);
+
 }  // namespace cli

@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <span>
-
 #include "datfile/dat_io.h"
 #include "link/frame.h"
 #include "transactions/command_set.h"
@@ -20,7 +18,6 @@ constexpr char kStartName[] = "*.dat";
 constexpr char kFileErrorTitle[] = "File.ERR";
 constexpr char kReadError[] = "File read Error occured";
 constexpr char kWriteError[] = "File write Error occured";
-constexpr int kMpuLines = 128;
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -73,16 +70,13 @@ void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind) {
 void CopyEngine::Trans_end_ctop() {
     camlink::LinkData& d = host_.Link();
     const std::uint16_t address = trans::SentAddress(d);
-    ReadBackTable[address % kReadBackWords] = trans::ReplyWord(d, 4);
+    const bool more = copies::StoreAndStepRead(d, ReadBackTable);
 
     const CopyView* view = ViewFor(copy_host_.ActivePage(), host_.Trans().ReplyKind);
     if (view != nullptr && view->progress != nullptr) {
         view->progress->SetPosition(address);
     }
-    if (address < kWordsRead - 1) {
-        const std::uint16_t next = address + 1;
-        camlink::Payload(d.TxFrame, 2) = static_cast<std::uint8_t>(next >> 8);
-        camlink::Payload(d.TxFrame, 3) = static_cast<std::uint8_t>(next & 0xFF);
+    if (more) {
         host_.SrCommand(4);
         return;
     }
@@ -92,8 +86,7 @@ void CopyEngine::Trans_end_ctop() {
 void CopyEngine::WriteReadBackFile(const CopyView* view) {
     const bool mpu = host_.Trans().ReplyKind == kKindFromCameraMpu;
     const std::string text =
-        datfile::DatText(mpu ? trans::kGroupMpuEeprom : trans::kGroupDspEeprom,
-                         std::span(ReadBackTable.data(), mpu ? kMpuLines : kWordsRead));
+        copies::ReadBackText(mpu ? copies::kMpuEeprom : copies::kDspEeprom, ReadBackTable);
     std::string why = "no file name for the copy";
     const bool written =
         view != nullptr && view->file_name != nullptr &&
@@ -146,16 +139,7 @@ bool CopyEngine::OpenInput(const QString& path) {
 }
 
 int CopyEngine::DatReadLine() {
-    camlink::CommandFrame& tx = host_.Link().TxFrame;
-    datfile::Payload payload;
-    for (std::size_t k = 0; k < payload.size(); ++k) {
-        payload[k] = camlink::Payload(tx, static_cast<int>(k));
-    }
-    const int result = datfile::DatReadLine(input_, DatLine, payload);
-    for (std::size_t k = 0; k < payload.size(); ++k) {
-        camlink::Payload(tx, static_cast<int>(k)) = payload[k];
-    }
-    return result;
+    return copies::ReadLineIntoFrame(input_, DatLine, host_.Link().TxFrame);
 }
 
 bool CopyEngine::StoppedBeforeTheEnd() {

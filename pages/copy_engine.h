@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "copies/eeprom_copy.h"
 #include "datfile/dat_format.h"
 #include "pages/copy_host.h"
 #include "transactions/page_host.h"
@@ -35,8 +36,8 @@ struct CopyView {
 
 class CopyEngine {
   public:
-    static constexpr int kReadBackWords = 512;
-    static constexpr int kWordsRead = 256;
+    static constexpr int kReadBackWords = copies::kReadBackWords;
+    static constexpr int kWordsRead = copies::kWordsRead;
 
     CopyEngine(trans::PageHost& host, CopyHost& copy_host, ui::Dialogs& dialogs);
     CopyEngine(const CopyEngine&) = delete;
@@ -73,7 +74,7 @@ class CopyEngine {
     int DatLoadImage();
     const datfile::DatInput& Input() const { return input_; }
 
-    std::array<std::uint16_t, kReadBackWords> ReadBackTable{};
+    copies::ReadBack ReadBackTable{};
     datfile::Image BlockImage{};
     std::string DatLine;
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "link/control_bytes.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 
@@ -13,23 +12,16 @@ namespace {
 
 const QStringList kTypes = {QStringLiteral("7F"), QStringLiteral("FF"), QStringLiteral("1FF")};
 
-// What the Type (EEptype's item, naming the last word) gives a block: the image bytes, the
-// block code's offset from the panel's base, and the progress steps around the write.
-struct BlockType {
-    std::size_t bytes;
-    std::uint8_t code_offset;
+// The progress bar's steps around the block's write, by the Type (EEptype's item).
+struct ProgressSteps {
     int before_write;
     int after_write;
 };
 
-BlockType TypeOf(int item_index) {
-    static constexpr BlockType kBlockTypes[] = {
-        {256, 1, 192, 320}, {512, 2, 768, 1280}, {1024, 3, 768, 1280}};
-    return kBlockTypes[std::clamp(item_index, 0, 2)];
+ProgressSteps StepsOf(int item_index) {
+    static constexpr ProgressSteps kSteps[] = {{192, 320}, {768, 1280}, {768, 1280}};
+    return kSteps[std::clamp(item_index, 0, 2)];
 }
-
-// The frame of Type "1FF" leaves in two writes, these leading bytes first.
-constexpr std::size_t kFirstWriteOfLargest = 769;
 constexpr int kLoadedStep = 64;  // file loaded
 constexpr int kEndStep = 64;     // reply received: maximum less this until the reset is out
 
@@ -48,23 +40,17 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .file_name = Copyfname2,
             .complete = complete2,
             .same = Same,
-            .device = trans::kGroupDspEeprom,
+            .eeprom = &copies::kDspEeprom,
             .from_camera_kind = kKindFromCameraDsp,
-            .to_camera_kind = kKindToCameraDsp,
-            .block_start = camlink::SOH,
-            .block_code_base = 0x70,
-            .words_in_file = CopyEngine::kWordsRead};
+            .to_camera_kind = kKindToCameraDsp};
     mpu_ = {.direction = mep_label35,
             .progress = mep_ProgressBar,
             .file_name = mep_copyfname,
             .complete = mep_complete,
             .same = mep_same,
-            .device = trans::kGroupMpuEeprom,
+            .eeprom = &copies::kMpuEeprom,
             .from_camera_kind = kKindFromCameraMpu,
-            .to_camera_kind = kKindToCameraMpu,
-            .block_start = camlink::DC1,
-            .block_code_base = 0x80,
-            .words_in_file = CopyEngine::kWordsRead / 2};
+            .to_camera_kind = kKindToCameraMpu};
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
                     {ProgressBar3, Copyfname2, complete2});
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
@@ -159,8 +145,8 @@ void DataWritePage::CameraToPc(const Side& side) {
         return;
     }
     side.file_name->SetCaption(path);
-    engine_.StartCameraToPc(side.device, side.from_camera_kind);
-    side.progress->SetMax(side.words_in_file);
+    engine_.StartCameraToPc(side.eeprom->device, side.from_camera_kind);
+    side.progress->SetMax(side.eeprom->words_in_file);
     side.progress->SetPosition(0);
 }
 
@@ -206,13 +192,12 @@ void DataWritePage::SendBlock(const Side& side) {
     if (!copy_host_.BeginBlock()) {
         return;
     }
-    const BlockType type = TypeOf(EEptype->ItemIndex());
-    const std::vector<std::uint8_t> frame = camlink::BlockFrame(
-        side.block_start, static_cast<std::uint8_t>(side.block_code_base + type.code_offset),
-        engine_.BlockImage.data(), type.bytes);
-    side.progress->SetPosition(side.progress->Position() + type.before_write);
-    copy_host_.WriteBlock(frame, type.bytes == 1024 ? kFirstWriteOfLargest : frame.size());
-    side.progress->SetPosition(side.progress->Position() + type.after_write);
+    const copies::BlockWrite block =
+        copies::BlockCopy(*side.eeprom, EEptype->ItemIndex(), engine_.BlockImage);
+    const ProgressSteps steps = StepsOf(EEptype->ItemIndex());
+    side.progress->SetPosition(side.progress->Position() + steps.before_write);
+    copy_host_.WriteBlock(block.frame, block.first_write);
+    side.progress->SetPosition(side.progress->Position() + steps.after_write);
 }
 
 const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {

@@ -78,12 +78,9 @@ class DataWritePage {
         ui::Panel* file_name;
         ui::Label* complete;
         ui::CheckBox* same;
-        std::uint8_t device;
+        const copies::Eeprom* eeprom;
         std::uint8_t from_camera_kind;
         std::uint8_t to_camera_kind;
-        std::uint8_t block_start;
-        std::uint8_t block_code_base;  // + 1, 2, 3 for the Types 7F, FF, 1FF
-        int words_in_file;
     };
 
     void BuildDspPanel(QWidget* parent);

@@ -19,6 +19,7 @@
 #include "pages/menu1.h"
 #include "pages/ram_display.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/camsim_process.h"
 #include "transactions/sequencer.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
@@ -31,57 +32,8 @@
 
 namespace {
 
-QString BinDir() {
-    return QStringLiteral(CAMADJUST_BIN_DIR);
-}
-
-// A camsim process serving a pseudo-terminal, stopped by pid when the test ends.
-class CamsimProcess {
-  public:
-    explicit CamsimProcess(const QStringList& extra = {}) {
-        process_.start(BinDir() + "/camsim", QStringList{"--pty", "--verbose"} + extra);
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
-            path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-        }
-    }
-    ~CamsimProcess() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            process_.waitForFinished(5000);
-        }
-    }
-    QString Path() const { return path_; }
-    QProcess& Process() { return process_; }
-
-    // The command payloads the tool sent, from the log of received chunks.
-    std::vector<std::vector<std::uint8_t>> Commands() {
-        log_ += process_.readAllStandardError();
-        std::vector<std::uint8_t> received;
-        for (const QByteArray& line : log_.split('\n')) {
-            const int at = line.indexOf("tool  >");
-            if (at < 0)
-                continue;
-            const QList<QByteArray> fields = line.mid(at + 7).simplified().split(' ');
-            for (const QByteArray& f : fields) {
-                if (!f.isEmpty())
-                    received.push_back(static_cast<std::uint8_t>(f.toUInt(nullptr, 16)));
-            }
-        }
-        std::vector<std::vector<std::uint8_t>> commands;
-        for (std::size_t i = 0; i + 19 <= received.size(); ++i) {
-            if (received[i] != 0x02)
-                continue;
-            commands.emplace_back(received.begin() + i + 1, received.begin() + i + 16);
-            i += 18;
-        }
-        return commands;
-    }
-
-  private:
-    QProcess process_;
-    QString path_;
-    QByteArray log_;
-};
+using testsupport::BinDir;
+using testsupport::CamsimProcess;
 
 std::vector<std::uint8_t> Payload(std::initializer_list<std::uint8_t> bytes) {
     std::vector<std::uint8_t> p(bytes);

@@ -1,11 +1,11 @@
-#include "app/qt_event_thread.h"
+#include "serial/qt_event_thread.h"
 
 #include <QMetaObject>
 
-namespace app {
+namespace serial {
 
 void QtEventThread::Post(std::function<void()> work) {
     QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
 }
 
-}  // namespace app
+}  // namespace serial

@@ -1,13 +1,14 @@
 // Runs the port's notifications on Qt's event thread: the watcher thread posts, the event
 // loop runs them (also inside a modal box's nested loop; the serial layer keeps them in
-// order and never re-enters a running handler).
+// order and never re-enters a running handler). The window and the command-line front end
+// both run their port this way; it needs Qt's core library only.
 #pragma once
 
 #include <QObject>
 
 #include "serial/event_thread.h"
 
-namespace app {
+namespace serial {
 
 class QtEventThread : public serial::EventThread {
   public:
@@ -18,4 +19,4 @@ class QtEventThread : public serial::EventThread {
     QObject* context_;
 };
 
-}  // namespace app
+}  // namespace serial

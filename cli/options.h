@@ -1,0 +1,43 @@
+// camadjust-cli's command line: the command, its files and the options, read the way
+// getopt_long reads them (options anywhere, --name=value or --name value, -o FILE or -oFILE,
+// "--" ends the options).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses, documented in --help, the manual page and the README.
+enum ExitStatus : int {
+    kExitDone = 0,
+    kExitProblems = 1,  // the camera refused, verify found differences, check found problems
+    kExitUsage = 2,
+    kExitNoCamera = 3,  // no port, or no camera answering on it
+    kExitFileError = 4,
+};
+
+struct Options {
+    std::string command;            // identify, read, write, verify, station, dat
+    std::vector<std::string> args;  // after the command: dat's subcommand, then the files
+    std::string port;               // empty: COM1's device, as the window
+    std::string eeprom;             // empty, "dsp" or "mpu"
+    std::string output;             // -o
+    std::string block;              // empty, "7F", "FF" or "1FF"
+    bool lines = false;
+    bool verify = false;
+    long count = 0;  // station: cameras to serve; 0 without end
+    bool json = false;
+    std::string log;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads and checks the arguments after the program's name. Empty when they make a command
+// (or ask for --help or --version), otherwise what is wrong, in one line.
+std::string ParseOptions(const std::vector<std::string>& args, Options& out);
+
+// The whole --help text.
+std::string Usage();
+
+}  // namespace cli

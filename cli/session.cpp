@@ -1,0 +1,301 @@
+#include "cli/session.h"
+
+#include <cstdio>
+
+#include "link/hex.h"
+
+namespace cli {
+
+namespace {
+constexpr int kTick = 500;  // ms, the window's reply supervision tick
+}  // namespace
+
+Session::Session() : event_thread_(&context_), comm_(&event_thread_) {
+    comm_.SetEventMask({serial::evErr});
+    comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
+        supervisor_->comm_rcv(sender, size);
+    };
+    comm_.OnCommEvent = [this](serial::TComm& sender, serial::TCommEventMask mask) {
+        supervisor_->Comm1CommEvent(sender, mask);
+    };
+    comm_.OnCommHangUp = [this](serial::TComm& sender) {
+        line_gone_ = true;
+        supervisor_->Comm1CommHangUp(sender);
+    };
+    comm_.OnHandlerException = [this](const std::exception& e) { ShowException(e); };
+    comm_.OnDiagnostic = [this](const std::string& line) { Diagnostic(line); };
+
+    reply_timer_.setInterval(kTick);
+    reply_timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&reply_timer_, &QTimer::timeout, &context_,
+                     [this] { supervisor_->ReplyTimerTimer(); });
+    dead_timer_.setSingleShot(true);
+    QObject::connect(&dead_timer_, &QTimer::timeout, &context_,
+                     [this] { supervisor_->DeadtimerTimer(); });
+    wait_timer_.setSingleShot(true);
+    QObject::connect(&wait_timer_, &QTimer::timeout, &context_, [this] {
+        if (connecting_) {
+            char seconds[16];
+            std::snprintf(seconds, sizeof seconds, "%.1f", wait_timer_.interval() / 1000.0);
+            problem_ = "no camera answered within " + std::string(seconds) + " s";
+            Finish(Result::kNoCamera);
+        } else {
+            Finish(Result::kDone);
+        }
+    });
+}
+
+Session::~Session() {
+    Close();
+}
+
+void Session::Close() {
+    reply_timer_.stop();
+    comm_.Close();
+}
+
+Session::Result Session::Connect(std::chrono::milliseconds wait) {
+    Close();
+    // A supervisor that gave up on a camera stays given up: each camera gets a fresh one.
+    link_ = camlink::LinkData{};
+    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
+    camera_id_.clear();
+    connecting_ = true;
+    const Result result = Run([&] {
+        if (interrupted_) {
+            Finish(Result::kInterrupted);
+            return;
+        }
+        wait_timer_.start(static_cast<int>(wait.count()));
+        supervisor_->Trans_Create();
+        if (!comm_.IsOpen()) {
+            line_gone_ = true;
+            Finish(Result::kNoCamera);
+        }
+    });
+    connecting_ = false;
+    wait_timer_.stop();
+    if (result != Result::kDone)
+        Close();
+    return result;
+}
+
+Session::Result Session::Pause(std::chrono::milliseconds wait) {
+    return Run([&] {
+        if (interrupted_) {
+            Finish(Result::kInterrupted);
+            return;
+        }
+        wait_timer_.start(static_cast<int>(wait.count()));
+    });
+}
+
+void Session::Interrupt() {
+    interrupted_ = true;
+    // A copy stops before its next command; a wait ends now.
+    if (connecting_ || wait_timer_.isActive()) {
+        wait_timer_.stop();
+        Finish(Result::kInterrupted);
+    }
+}
+
+Session::Result Session::Run(const std::function<void()>& start) {
+    finished_ = false;
+    result_ = Result::kDone;
+    problem_.clear();
+    QEventLoop loop;
+    loop_ = &loop;
+    try {
+        start();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    if (!finished_)
+        loop.exec();
+    loop_ = nullptr;
+    on_reply_ = nullptr;
+    on_released_ = nullptr;
+    return result_;
+}
+
+void Session::Finish(Result result) {
+    if (finished_)
+        return;
+    finished_ = true;
+    result_ = result;
+    if (loop_ != nullptr)
+        loop_->quit();
+}
+
+void Session::Send(const trans::Command& command) {
+    supervisor_->SrCommand(trans::Load(link_.TxFrame, command));
+}
+
+bool Session::Confirmed() {
+    if (trans::Done(link_))
+        return true;
+    problem_ = "the camera refused the command " +
+               camlink::BytesToHex(link_.TxFrame.data() + 1, 4) + " (status " +
+               camlink::ByteToHex(link_.R(0)) + ")";
+    Finish(Result::kRefused);
+    return false;
+}
+
+Session::Result Session::ReadEeprom(const copies::Eeprom& eeprom, copies::ReadBack& table) {
+    table.fill(0xFFFF);
+    int done = 0;
+    on_reply_ = [&] {
+        if (!Confirmed())
+            return;
+        const bool more = copies::StoreAndStepRead(link_, table);
+        if (OnProgress)
+            OnProgress(++done);
+        if (!more) {
+            Finish(Result::kDone);
+        } else if (interrupted_) {
+            Finish(Result::kInterrupted);
+        } else {
+            supervisor_->SrCommand(4);
+        }
+    };
+    return Run([&] { Send(trans::cmd::EepromRead(eeprom.device, 0)); });
+}
+
+Session::Result Session::ReadWords(std::uint8_t device, const std::vector<std::uint16_t>& addresses,
+                                   std::vector<std::uint16_t>& words) {
+    words.clear();
+    if (addresses.empty())
+        return Result::kDone;
+    on_reply_ = [&] {
+        if (!Confirmed())
+            return;
+        words.push_back(trans::ReplyWord(link_, 4));
+        if (OnProgress)
+            OnProgress(static_cast<int>(words.size()));
+        if (words.size() == addresses.size()) {
+            Finish(Result::kDone);
+        } else if (interrupted_) {
+            Finish(Result::kInterrupted);
+        } else {
+            Send(trans::cmd::EepromRead(device, addresses[words.size()]));
+        }
+    };
+    return Run([&] { Send(trans::cmd::EepromRead(device, addresses.front())); });
+}
+
+Session::Result Session::WriteBlock(const copies::BlockWrite& block) {
+    bool carried_out = false;
+    on_reply_ = [&] {
+        // The reset goes out at once, whatever the reply says, as the window sends it.
+        carried_out = trans::Done(link_);
+        if (!carried_out) {
+            problem_ =
+                "the camera refused the block (status " + camlink::ByteToHex(link_.R(0)) + ")";
+        }
+        on_reply_ = nullptr;
+        on_released_ = [&] { Finish(carried_out ? Result::kDone : Result::kRefused); };
+        Send(trans::cmd::CameraReset());
+    };
+    return Run([&] {
+        if (supervisor_->BeginBlock())
+            supervisor_->WriteBlock(block.frame, block.first_write);
+    });
+}
+
+Session::Result Session::WriteLines(datfile::DatInput& input, int& lines_sent) {
+    std::string line;
+    lines_sent = 0;
+    on_reply_ = [&] {
+        if (!Confirmed())
+            return;
+        ++lines_sent;
+        if (OnProgress)
+            OnProgress(lines_sent);
+        if (copies::ReadLineIntoFrame(input, line, link_.TxFrame) == 1) {
+            supervisor_->SrCommand(static_cast<int>(camlink::kPayloadSize));
+        } else {
+            Finish(Result::kDone);
+        }
+    };
+    return Run([&] {
+        if (copies::ReadLineIntoFrame(input, line, link_.TxFrame) == 1) {
+            supervisor_->SrCommand(static_cast<int>(camlink::kPayloadSize));
+        } else {
+            Finish(Result::kDone);
+        }
+    });
+}
+
+void Session::SetStatusPanel(int /*panel*/, const std::string& /*text*/) {}
+
+void Session::ShowMessage(const std::string& text, const std::string& title) {
+    // The supervisor's give-up box comes with its reason through Diagnostic; the others are
+    // receive errors the supervision recovers from, said on the terminal as they happen.
+    if (title == "Comm.ERR")
+        return;
+    std::fprintf(stderr, "camadjust-cli: %s: warning: %s: %s\n",
+                 serial::TComm::DevicePath(1).c_str(), title.c_str(), text.c_str());
+}
+
+void Session::ShowException(const std::exception& e) {
+    if (problem_.empty())
+        problem_ = e.what();
+    // A port that cannot be opened is a camera not found; any other failure of the port
+    // (a write that does not go out) loses the camera.
+    if (!connecting_)
+        Finish(Result::kLost);
+}
+
+void Session::GiveBackPageControl() {
+    if (on_released_ && !link_.CommandBusy)
+        on_released_();
+}
+
+void Session::Diagnostic(const std::string& line) {
+    // The port's and the supervisor's reasons: the last one says why the operation failed.
+    problem_ = line;
+}
+
+void Session::SetSendTimerEnabled(bool /*enabled*/) {
+    // The connection waits as long as the operation says (Connect), on the one port given.
+}
+
+void Session::SetReplyTimerEnabled(bool enabled) {
+    if (!enabled) {
+        reply_timer_.stop();
+    } else if (!reply_timer_.isActive()) {
+        reply_timer_.start();
+    }
+}
+
+void Session::SetDeadtimerEnabled(bool enabled) {
+    if (enabled) {
+        dead_timer_.start(1);
+    } else {
+        dead_timer_.stop();
+    }
+}
+
+void Session::CloseWindow() {
+    reply_timer_.stop();
+    if (problem_.empty())
+        problem_ = "the camera stopped answering";
+    Finish(connecting_ ? Result::kNoCamera : Result::kLost);
+}
+
+void Session::Trans_init(int /*step*/) {
+    // The link is up: the camera has identified itself.
+    if (connecting_) {
+        camera_id_ = link_.CameraId;
+        Finish(Result::kDone);
+    }
+}
+
+void Session::Trans_end() {
+    if (on_reply_) {
+        const auto handler = on_reply_;
+        handler();
+    }
+}
+
+}  // namespace cli

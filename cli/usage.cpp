@@ -1,0 +1,83 @@
+// What camadjust-cli --help prints.
+#include "cli/options.h"
+
+namespace cli {
+
+std::string Usage() {
+    return R"(Usage: camadjust-cli [OPTION]... COMMAND [ARGUMENT]...
+
+The camera's EEPROM images on the factory line, camera after camera, from a script, and the
+.dat files they come from. The camera's serial line runs at 9600 bit/s, 8N1, RTS/CTS, exactly
+as the window drives it: the same frames, the same bytes.
+
+Commands:
+  identify                 connect (ENQ, identification, ACK) and print the identification
+  read --eeprom dsp|mpu -o FILE
+                           copy the EEPROM into FILE word by word (Camera->PC), the same file
+                           the window writes, replacing FILE only once it is complete
+  write FILE [--eeprom dsp|mpu] [--block 7F|FF|1FF | --lines]
+                           copy FILE to the camera (PC->Camera): one block frame, then the
+                           camera reset, as the Data Write page; or --lines, line by line as
+                           the Debug page's copy group. A file that sets no word is refused.
+  verify FILE [--eeprom dsp|mpu]
+                           read back every word FILE sets and print each differing address
+                           with the camera's word and the file's
+  station FILE [--verify] [--count N] [--eeprom dsp|mpu] [--block 7F|FF|1FF | --lines]
+                           wait for a camera, write FILE, reset it, verify when asked, log,
+                           then wait until it stops answering and the next one answers;
+                           N cameras, or until Ctrl+C (SIGINT, SIGTERM), which ends between
+                           cameras or after the current one, never in the middle of a block
+  dat show FILE            the words the copies take from FILE: device address word
+  dat check FILE           every line the line-by-line copy or the block copy would skip, cut
+                           or alter, as FILE:LINE: what happens
+  dat diff A B             word differences by device and address: device address A B
+                           ("----" where a file sets no word)
+
+Options:
+  --port PATH              the camera's serial device (default: COM1's device, as the
+                           window: $CAMADJ_COM1, else /dev/ttyS0); opened for this program
+                           alone, as the window opens it
+  --eeprom dsp|mpu         the DSP EEPROM (device 0C, 256 words in a file) or the MPU EEPROM
+                           (device 40, 128 words); write, verify and station default to the
+                           one the file's lines name, else dsp
+  -o, --output FILE        the file read writes
+  --block 7F|FF|1FF        the block's last word address: 128, 256 (default) or 512 words
+  --lines                  send the file line by line (each line to the EEPROM it names; no
+                           reset follows)
+  --verify                 station: read each camera back after writing it
+  --count N                station: end after N cameras
+  --json                   one summary object per camera (per run) on standard output
+  --log FILE               append one CSV row per operation to FILE
+  -h, --help               this text
+  -V, --version            the version
+
+Output: results on standard output; progress and errors on standard error, one line each,
+naming the port, the camera, the address or the file. On a terminal the progress is a bar
+with the count, the rate and the time left; otherwise plain lines.
+
+Log rows (CSV, no header): time (ISO 8601, UTC), port, camera identification, operation
+(identify, read, write, verify, write+verify), file name, SHA-256 of the file, words,
+result (ok, refused, mismatch, no-camera, lost, file-error, interrupted), seconds.
+
+Exit status:
+  0  done
+  1  the camera refused a command, verify found differences, dat check found problems,
+     dat diff found differences
+  2  usage error
+  3  no port, or no camera answering on it (or the camera stopped answering)
+  4  file error (cannot read or write a file, or the file sets no word)
+
+Environment:
+  CAMADJ_COM1              COM1's device, the default for --port
+
+Examples:
+  camadjust-cli --port /dev/ttyUSB0 identify
+  camadjust-cli read --eeprom dsp -o camera.dat
+  camadjust-cli dat check image.dat && camadjust-cli write image.dat
+  camadjust-cli --port /dev/ttyUSB0 --log line3.csv station image.dat --verify
+
+See camadjust-cli(1) and the README's "Factory line from a script".
+)";
+}
+
+}  // namespace cli

@@ -1,0 +1,234 @@
+// camadjust-cli against camsim processes, as a line controller runs it: the files it writes
+// and the window's for the same camera, what camsim keeps after a write, verify's addresses,
+// a station serving two cameras that take turns behind one device path, and the exit
+// statuses scripts rely on.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pages/data_write.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/camsim_process.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
+
+namespace {
+
+using testsupport::BinDir;
+using testsupport::CamsimProcess;
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Waits for the process to end with the event loop running, so the camsim processes' logs
+// are read meanwhile (a full pipe would stop camsim).
+bool Ends(QProcess& process, int timeout_ms) {
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeout_ms);
+}
+
+// Runs camadjust-cli to its end (a minute at most: 256 exchanges on a loaded machine).
+Outcome RunCli(const QStringList& args) {
+    QProcess cli;
+    cli.start(BinDir() + "/camadjust-cli", args);
+    Outcome o;
+    if (!Ends(cli, 60000)) {
+        cli.kill();
+        cli.waitForFinished();
+        return o;
+    }
+    o.status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    o.out = cli.readAllStandardOutput();
+    o.err = cli.readAllStandardError();
+    return o;
+}
+
+std::string Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(missing)");
+}
+
+void Write(const QString& path, const std::string& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A DSP image of 256 words, as the tool writes it, with every word different.
+std::string Image(unsigned seed) {
+    std::string text;
+    for (unsigned a = 0; a < 256; ++a) {
+        char line[40];
+        std::snprintf(line, sizeof line, "210C%04X%04X000000000000000000\r\n", a,
+                      (a * 0x9E37 + seed) & 0xFFFF);
+        text += line;
+    }
+    return text;
+}
+
+// Stops camsim by closing its standard input, so it saves its EEPROMs as asked.
+bool StopAndSave(CamsimProcess& camsim) {
+    camsim.Process().closeWriteChannel();
+    return camsim.Process().waitForFinished(10000) && camsim.Process().exitCode() == 0;
+}
+
+class CliCamsimTest : public ::testing::Test {
+  protected:
+    QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(CliCamsimTest, ReadWritesTheWindowsFileWithTheWindowsCommands) {
+    Write(File("seed.dat"), Image(0x1234));
+    CamsimProcess camsim({"--load-dsp", File("seed.dat")});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+
+    const Outcome cli =
+        RunCli({"--port", camsim.Path(), "read", "--eeprom", "dsp", "-o", File("cli.dat")});
+    ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    const auto cli_commands = camsim.Commands();
+
+    // The window's Camera->PC of the Data Write page, on the same camera.
+    testsupport::WindowFixture window;
+    window.PointPorts(camsim.Path().toStdString());
+    app::Tvamof& w = window.Open(1, testsupport::UnhurriedIntervals());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.Link().LinkState == 1 && w.Trans().TransMode == 1 &&
+                   w.PageControl1().isEnabled();
+        },
+        10000));
+    window.dialogs.QueueFileName(File("window.dat"));
+    w.DataWrite().CtopOK2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.DataWrite().complete2->Visible(); }, 60000));
+    window.window.reset();
+
+    EXPECT_EQ(Read(File("cli.dat")), Image(0x1234));
+    EXPECT_EQ(Read(File("cli.dat")), Read(File("window.dat")));
+    const auto all = camsim.Commands();
+    ASSERT_EQ(cli_commands.size(), 256u);
+    ASSERT_EQ(all.size(), 512u);
+    EXPECT_TRUE(std::equal(cli_commands.begin(), cli_commands.end(), all.begin() + 256));
+}
+
+TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged) {
+    Write(File("image.dat"), Image(0x0F0F));
+    CamsimProcess camsim({"--save-dsp", File("saved.dat")});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+
+    Outcome o = RunCli({"--port", camsim.Path(), "write", File("image.dat")});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    o = RunCli({"--port", camsim.Path(), "verify", File("image.dat")});
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.isEmpty());
+
+    // One word of the camera changes (a line written line by line), then verify tells it.
+    Write(File("one.dat"), "210C00A5BEEF000000000000000000\r\n");
+    o = RunCli({"--port", camsim.Path(), "write", "--lines", File("one.dat")});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    o = RunCli({"--port", camsim.Path(), "verify", File("image.dat")});
+    EXPECT_EQ(o.status, 1);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "0C 00A5 camera BEEF file %04X\n",
+                  (0xA5 * 0x9E37 + 0x0F0F) & 0xFFFF);
+    EXPECT_EQ(o.out.toStdString(), expected);
+    EXPECT_TRUE(o.err.contains("1 of 256 words differ")) << o.err.toStdString();
+
+    o = RunCli({"--port", camsim.Path(), "write", File("image.dat"), "--block", "FF"});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    ASSERT_TRUE(StopAndSave(camsim));
+    EXPECT_EQ(Read(File("saved.dat")), Image(0x0F0F));
+}
+
+TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
+    Write(File("image.dat"), Image(0x5A5A));
+    const QString link = File("camera");
+    auto point = [&](const QString& pty) {
+        QFile::remove(File("camera.new"));
+        ASSERT_TRUE(QFile::link(pty, File("camera.new")));
+        ASSERT_EQ(std::rename(File("camera.new").toLocal8Bit().constData(),
+                              link.toLocal8Bit().constData()),
+                  0);
+    };
+
+    auto first = std::make_unique<CamsimProcess>(QStringList{"--id", "CAM-A"});
+    ASSERT_FALSE(first->Path().isEmpty());
+    point(first->Path());
+
+    QProcess station;
+    station.start(BinDir() + "/camadjust-cli",
+                  {"--port", link, "--log", File("log.csv"), "--json", "station", File("image.dat"),
+                   "--verify", "--count", "2"});
+    ASSERT_TRUE(station.waitForStarted(5000));
+    auto rows = [&] { return QString::fromStdString(Read(File("log.csv"))).count("\r\n"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }, 60000)) << Read(File("log.csv"));
+
+    // The first camera is taken away and the next one plugged in on the same path.
+    first.reset();
+    CamsimProcess second({"--id", "CAM-B", "--save-dsp", File("saved-b.dat")});
+    ASSERT_FALSE(second.Path().isEmpty());
+    point(second.Path());
+
+    ASSERT_TRUE(Ends(station, 60000)) << station.readAllStandardError().toStdString();
+    EXPECT_EQ(station.exitCode(), 0) << station.readAllStandardError().toStdString();
+    const QStringList log = QString::fromStdString(Read(File("log.csv"))).split("\r\n");
+    ASSERT_EQ(log.size(), 3);  // two rows and the empty text after the last line end
+    const QStringList a = log[0].split(',');
+    const QStringList b = log[1].split(',');
+    ASSERT_EQ(a.size(), 9);
+    ASSERT_EQ(b.size(), 9);
+    EXPECT_EQ(a[1], link);
+    EXPECT_EQ(a[2], "CAM-A");
+    EXPECT_EQ(b[2], "CAM-B");
+    EXPECT_EQ(a[3], "write+verify");
+    EXPECT_EQ(a[4], File("image.dat"));
+    EXPECT_EQ(a[5], b[5]);
+    EXPECT_EQ(a[5].size(), 64);
+    EXPECT_EQ(a[6], "256");
+    EXPECT_EQ(a[7], "ok");
+    EXPECT_EQ(b[7], "ok");
+    EXPECT_EQ(QString(station.readAllStandardOutput()).count("\"result\":\"ok\""), 2);
+    ASSERT_TRUE(StopAndSave(second));
+    EXPECT_EQ(Read(File("saved-b.dat")), Image(0x5A5A));
+}
+
+// The exit statuses of the commands that need no camera, and of a port with none.
+TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
+    Write(File("a.dat"), Image(1));
+    Write(File("b.dat"), Image(2));
+    Write(File("bad.dat"), Image(1) + "210C02\r\n");
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"dat", "diff", File("a.dat"), File("a.dat")}, 0},
+        {{"dat", "diff", File("a.dat"), File("b.dat")}, 1},
+        {{"dat", "diff", File("a.dat"), File("none.dat")}, 4},
+        {{"dat", "check", File("a.dat")}, 0},
+        {{"dat", "check", File("bad.dat")}, 1},
+        {{"dat", "check"}, 2},
+        {{"frobnicate"}, 2},
+        {{"read", "--eeprom", "dsp"}, 2},
+        {{"write", File("a.dat"), "--block", "3FF"}, 2},
+        {{"--port", File("no-such-port"), "identify"}, 3},
+        {{"--port", File("no-such-port"), "write", File("none.dat")}, 4},
+        {{"--help"}, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunCli(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args.join(' ').toStdString() << "\n"
+                                      << o.err.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// A camsim process serving a pseudo-terminal, for tests that run the programs as a user
+// does: started and stopped by pid, what crossed the line read back from its --verbose log.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+inline QString BinDir() {
+    return QStringLiteral(CAMADJUST_BIN_DIR);
+}
+
+// Stopped by pid when the test ends.
+class CamsimProcess {
+  public:
+    explicit CamsimProcess(const QStringList& extra = {}) {
+        process_.start(BinDir() + "/camsim", QStringList{"--pty", "--verbose"} + extra);
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
+            path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        }
+    }
+    ~CamsimProcess() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            process_.waitForFinished(5000);
+        }
+    }
+    QString Path() const { return path_; }
+    QProcess& Process() { return process_; }
+
+    // The command payloads the tool sent, from the log of received chunks.
+    std::vector<std::vector<std::uint8_t>> Commands() {
+        log_ += process_.readAllStandardError();
+        std::vector<std::uint8_t> received;
+        for (const QByteArray& line : log_.split('\n')) {
+            const int at = line.indexOf("tool  >");
+            if (at < 0)
+                continue;
+            const QList<QByteArray> fields = line.mid(at + 7).simplified().split(' ');
+            for (const QByteArray& f : fields) {
+                if (!f.isEmpty())
+                    received.push_back(static_cast<std::uint8_t>(f.toUInt(nullptr, 16)));
+            }
+        }
+        std::vector<std::vector<std::uint8_t>> commands;
+        for (std::size_t i = 0; i + 19 <= received.size(); ++i) {
+            if (received[i] != 0x02)
+                continue;
+            commands.emplace_back(received.begin() + i + 1, received.begin() + i + 16);
+            i += 18;
+        }
+        return commands;
+    }
+
+  private:
+    QProcess process_;
+    QString path_;
+    QByteArray log_;
+};
+
+}  // namespace testsupport
