@@ -85,18 +85,28 @@ std::map<std::uint16_t, std::uint16_t> ImageWords(const std::string& bytes, datf
     return words;
 }
 
-// The lines a line-by-line copy sends that write an EEPROM word, up to where it ends.
-int WriteLinesSent(const std::string& bytes) {
+// What a line-by-line copy of the file sends: the lines, those of them that write an EEPROM
+// word, and the empty line it would stop at with lines after it (0: none).
+struct LineCopy {
+    int lines = 0;
+    int writes = 0;
+    std::size_t stops_at = 0;
+};
+LineCopy DryLineCopy(const std::string& bytes) {
     datfile::DatInput in;
     in.bytes = bytes;
+    in.open = true;
     std::string line;
     datfile::Payload payload{};
-    int writes = 0;
+    LineCopy copy;
     while (datfile::DatReadLine(in, line, payload) == 1) {
-        writes += payload[0] == 0x21 && (payload[1] == copies::kDspEeprom.device ||
-                                         payload[1] == copies::kMpuEeprom.device);
+        ++copy.lines;
+        copy.writes += payload[0] == 0x21 && (payload[1] == copies::kDspEeprom.device ||
+                                              payload[1] == copies::kMpuEeprom.device);
     }
-    return writes;
+    if (in.open && datfile::LinesFollow(in))
+        copy.stops_at = datfile::LineNumber(in);
+    return copy;
 }
 
 const char* ResultName(Result r) {
@@ -330,7 +340,13 @@ bool CameraRun::LoadFile(bool for_writing) {
     image_.fill(0);
     file_words_ = ImageWords(file_bytes_, image_);
     if (for_writing && o_.lines) {
-        if (WriteLinesSent(file_bytes_) == 0) {
+        const LineCopy copy = DryLineCopy(file_bytes_);
+        if (copy.stops_at != 0) {
+            Error(path, "the copy would stop at the empty line " + std::to_string(copy.stops_at) +
+                            " and leave the lines after it unsent; nothing sent");
+            return false;
+        }
+        if (copy.writes == 0) {
             Error(path, "no line writes an EEPROM word (21 0C or 21 40); nothing sent");
             return false;
         }
@@ -355,7 +371,7 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
         datfile::DatInput in;
         in.bytes = file_bytes_;
         in.open = true;
-        Progress progress("write " + o_.args[0] + " line by line", WriteLinesSent(file_bytes_),
+        Progress progress("write " + o_.args[0] + " line by line", DryLineCopy(file_bytes_).lines,
                           "lines");
         session_.OnProgress = [&](int done) { progress.Update(done); };
         int sent = 0;
