@@ -222,7 +222,9 @@ void CameraRun::InstallSignals() {
 }
 
 std::string CameraRun::Where() const {
-    return session_.CameraId().empty() ? port_ : port_ + ": camera \"" + session_.CameraId() + "\"";
+    return session_.CameraId().empty()
+               ? port_
+               : port_ + ": camera \"" + camlink::PrintableText(session_.CameraId()) + "\"";
 }
 
 Record CameraRun::NewRecord(const std::string& operation, const std::string& file) {
@@ -273,7 +275,7 @@ int CameraRun::Identify() {
     if (!Connect(record, kConnectWait))
         return kExitNoCamera;
     if (!o_.json)
-        std::printf("%s\n", session_.CameraId().c_str());
+        std::printf("%s\n", camlink::PrintableText(session_.CameraId()).c_str());
     return Report(record, Result::kDone, start) ? kExitDone : kExitFileError;
 }
 
@@ -505,7 +507,7 @@ int CameraRun::Station() {
         Record record = NewRecord(operation, o_.args[0]);
         const auto start = std::chrono::steady_clock::now();
         std::fprintf(stderr, "camadjust-cli: %s: camera \"%s\" (%d)\n", port_.c_str(),
-                     session_.CameraId().c_str(), served + 1);
+                     camlink::PrintableText(session_.CameraId()).c_str(), served + 1);
         r = WriteCamera(record, o_.verify);
         ++served;
         failed += r != Result::kDone;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "link/hex.h"
+
 namespace cli {
 
 namespace {
@@ -85,9 +87,10 @@ std::string Sha256Hex(const std::string& bytes) {
 }
 
 std::string CsvRow(const Record& r) {
-    return CsvField(r.time) + "," + CsvField(r.port) + "," + CsvField(r.camera) + "," +
-           CsvField(r.operation) + "," + CsvField(r.file) + "," + r.sha256 + "," +
-           std::to_string(r.words) + "," + r.result + "," + Seconds(r.seconds) + "\r\n";
+    return CsvField(r.time) + "," + CsvField(r.port) + "," +
+           CsvField(camlink::PrintableText(r.camera)) + "," + CsvField(r.operation) + "," +
+           CsvField(r.file) + "," + r.sha256 + "," + std::to_string(r.words) + "," + r.result +
+           "," + Seconds(r.seconds) + "\r\n";
 }
 
 std::string JsonObject(const Record& r) {

@@ -21,7 +21,8 @@ struct Difference {
 struct Record {
     std::string time;  // ISO 8601, UTC, when the operation began
     std::string port;
-    std::string camera;     // the camera's identification
+    std::string camera;     // the camera's identification as it came (the log and the
+                            // terminal get it as printable text)
     std::string operation;  // identify, read, write, verify, write+verify
     std::string file;
     std::string sha256;  // of the file's bytes (after a read: of the file written)
