@@ -31,6 +31,7 @@
 #include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/radio_group.h"
+#include "ui/readable.h"
 #include "ui/status_bar.h"
 #include "ui/timer.h"
 
@@ -64,6 +65,8 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     ui::SetName(this, QStringLiteral("vamof"));
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(kClientWidth, kClientHeight);
+    // Every control inherits it: what the operator reads stays readable while disabled.
+    setPalette(ui::ReadablePalette(palette()));
     ui::SetExceptionReporter([this](const QString& message) { dialogs_.ErrorBox(message); });
 
     sequencer_ = std::make_unique<trans::Sequencer>(link_, trans_, *this);

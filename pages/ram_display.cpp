@@ -2,7 +2,6 @@
 #include "pages/ram_display.h"
 
 #include <QFont>
-#include <QPalette>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "pages/hex_box.h"
 #include "pages/page_send.h"
 #include "transactions/command_set.h"
+#include "ui/readable.h"
 
 namespace pages {
 
@@ -62,9 +62,7 @@ RamDisplayPage::RamDisplayPage(QWidget* sheet, trans::PageHost& host) : host_(ho
     RdAdr = DumpText(GroupBox_ram, "RdAdr", {10, 72, 52, 240},
                      {" +00", " +10", " +20", " +30", " +40", " +50", " +60", " +70"});
     RdAdr->setFrameShape(QFrame::NoFrame);
-    QPalette silver = RdAdr->palette();
-    silver.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-    RdAdr->setPalette(silver);
+    ui::SetBackground(RdAdr, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // silver
     Memo1 = DumpText(GroupBox_ram, "Memo1", {64, 72, 400, 240});
 
     lbl_ramadrwr = new ui::Label(GroupBox_ram, "lbl_ramadrwr", {12, 332, 50, 16}, "Address");

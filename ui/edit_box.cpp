@@ -1,6 +1,8 @@
 // Edit box over QLineEdit; see edit_box.h.
 #include "ui/edit_box.h"
 
+#include <QApplication>
+#include <QProxyStyle>
 #include <QValidator>
 
 namespace ui {
@@ -19,6 +21,25 @@ class LengthLimit : public QValidator {
 
   private:
     int max_length_;
+};
+
+// The password character through the style: a style sheet would do it too, but it puts back the
+// style's own palette, whose disabled text is unreadable.
+class PasswordStyle : public QProxyStyle {
+  public:
+    explicit PasswordStyle(QChar password_char) : password_char_(password_char) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return password_char_.unicode();
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+  private:
+    QChar password_char_;
 };
 
 }  // namespace
@@ -63,15 +84,17 @@ void EditBox::SetMaxLength(int max_length) {
 
 void EditBox::SetPasswordChar(QChar password_char) {
     password_char_ = password_char;
+    QStyle* old = style() != QApplication::style() ? style() : nullptr;
     if (password_char.isNull()) {
         setEchoMode(QLineEdit::Normal);
-        setStyleSheet({});
-        return;
+        setStyle(nullptr);
+    } else {
+        setEchoMode(QLineEdit::Password);
+        auto* password_style = new PasswordStyle(password_char);
+        password_style->setParent(this);
+        setStyle(password_style);
     }
-    setEchoMode(QLineEdit::Password);
-    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; "
-                                 "lineedit-password-mask-delay: 0; }")
-                      .arg(password_char.unicode()));
+    delete old;
 }
 
 void EditBox::SelectAllAndFocus() {

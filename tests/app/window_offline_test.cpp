@@ -1,9 +1,14 @@
 // The window without a camera: the layout of each operating mode, the service access code,
 // and the ways out. Both ports point at devices that do not exist.
+#include <QAbstractScrollArea>
+#include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "tests/app/window_fixture.h"
 #include "transactions/sequencer.h"
@@ -11,6 +16,7 @@
 #include "ui/edit_box.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
+#include "ui/readable.h"
 #include "ui/status_bar.h"
 #include "ui/timer.h"
 
@@ -57,6 +63,43 @@ TEST_F(OfflineWindowTest, EachOperatingModeShowsItsTabsAndButtons) {
         EXPECT_EQ(w.ShutterText(15), "1/12000");
         window.reset();
     }
+}
+
+// What the operator reads keeps 4.5:1 between text and background, enabled and disabled: the
+// disabled state is every page's while a command is in flight (a Repeat loop throughout), and
+// the defect read-outs' for good. The displays are named; every other control of the window is
+// held to the same.
+TEST_F(OfflineWindowTest, EveryTextStaysReadableEnabledAndDisabled) {
+    app::Tvamof& w = Open(-1);
+    const auto text_on = [](const QWidget* widget) {
+        const bool box = qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                         qobject_cast<const QAbstractScrollArea*>(widget) != nullptr;
+        return box ? std::pair{QPalette::Text, QPalette::Base}
+                   : std::pair{widget->foregroundRole(), widget->backgroundRole()};
+    };
+    const auto check = [&](const QWidget* widget) {
+        const auto [text, background] = text_on(widget);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+            const QPalette& p = widget->palette();
+            EXPECT_GE(ui::Contrast(p.color(group, text), p.color(group, background)),
+                      ui::kReadableContrast)
+                << widget->objectName().toStdString()
+                << (group == QPalette::Active ? "" : " disabled") << ": "
+                << p.color(group, text).name().toStdString() << " on "
+                << p.color(group, background).name().toStdString();
+        }
+    };
+    const char* displays[] = {"RdAdr",         "Memo1",         "read_x_odd",  "read_y_odd",
+                              "kizu_peek_odd", "read_x_evn",    "read_y_evn",  "kizu_peek_evn",
+                              "Copyfname2",    "mep_copyfname", "Copyfname",   "StatusBar1.0",
+                              "StatusBar1.1",  "StatusBar1.2",  "StatusBar1.3"};
+    for (const char* name : displays) {
+        const QWidget* display = Find<QWidget>(w, name);
+        ASSERT_NE(display, nullptr) << name;
+        check(display);
+    }
+    for (const QWidget* widget : w.findChildren<QWidget*>())
+        check(widget);
 }
 
 TEST_F(OfflineWindowTest, MissingComOneShowsTheOpenErrorWithItsFullStop) {
