@@ -1,11 +1,16 @@
 #include "link/supervisor.h"
 
+#include <utility>
+
 #include "link/hex.h"
 
 namespace camlink {
 
 namespace {
 constexpr const char* kNotConnected = " Serial Port not connected ";
+// Panel 0 while a reply is overdue: before the command is sent again, and after.
+constexpr const char* kNoReplyWaiting = "No reply - waiting";
+constexpr const char* kNoReplyRetrying = "No reply - retrying";
 constexpr int kApplicationMode = 0;
 
 // Counts a receive handler as running for as long as it is on the stack.
@@ -122,6 +127,7 @@ void LinkSupervisor::Armed() {
 }
 
 void LinkSupervisor::ReleaseBusy() {
+    EndOverdue();
     d_.CommandBusy = 0;
     ui_.GiveBackPageControl();
     ui_.FlashPanel5();
@@ -282,25 +288,52 @@ void LinkSupervisor::ReplyTimerTimer() {
     // reply may well have come, so it is not overdue.
     if (receiving_ > 0)
         return;
-    if (--d_.ReplyTicks != -1)
+    if (--d_.ReplyTicks == kReplyTicks - kOverdueTicks && !overdue_shown_) {
+        KeepPanelBeforeOverdue();
+        ui_.SetStatusPanel(0, kNoReplyWaiting);
+    }
+    if (d_.ReplyTicks != -1)
         return;
+    const std::string port = serial::TComm::PortLabel(comm_.Port());
     if (--d_.RetriesLeft <= 0) {
-        GiveUp("the camera on " + serial::TComm::PortLabel(comm_.Port()) +
+        GiveUp("the camera on " + port +
                (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
                                  : " stopped answering (a command sent twice got no reply)"));
         return;
     }
     if (block_in_flight_) {
         // A block is written once only: its reply is waited for once more.
+        ui_.Diagnostic("no reply from the camera on " + port +
+                       " to the EEPROM block for 10 s; waiting 10 s more (a block is never "
+                       "sent twice)");
         d_.ReplyTicks = kReplyTicks;
         return;
     }
+    ui_.Diagnostic("no reply from the camera on " + port + " for 10 s; sending the command again");
+    KeepPanelBeforeOverdue();
+    ui_.SetStatusPanel(0, kNoReplyRetrying);
     // Send the command once more. The camera acknowledges it afresh, so the exchange
     // starts again from waiting for that ACK, and a frame begun before is dead.
     d_.LinkState = 1;
     d_.ReplyTicks = kReplyTicks;
     parser_.Restart();
     comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
+}
+
+void LinkSupervisor::KeepPanelBeforeOverdue() {
+    if (std::exchange(overdue_shown_, true))
+        return;
+    panel_before_overdue_ = ui_.StatusPanelText(0);
+}
+
+// The reply has come: panel 0 shows again what it showed before, unless something newer (a
+// damaged frame's "ERROR SEQ = ") has taken its place meanwhile.
+void LinkSupervisor::EndOverdue() {
+    if (!std::exchange(overdue_shown_, false))
+        return;
+    const std::string now = ui_.StatusPanelText(0);
+    if (now == kNoReplyWaiting || now == kNoReplyRetrying)
+        ui_.SetStatusPanel(0, panel_before_overdue_);
 }
 
 // Nothing of the line just closed is parsed any more, whoever opens the next one.

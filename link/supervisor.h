@@ -21,6 +21,7 @@ class LinkSupervisor {
     static constexpr int kReplyTicks = 20;      // a reply is overdue on the 21st tick
     static constexpr int kReplyAllowance = 2;   // time-outs before giving up
     static constexpr int kRepeatAllowance = 3;  // NAKs in a row for one reply
+    static constexpr int kOverdueTicks = 4;     // a reply is overdue after about 2 s
     static constexpr std::uint16_t kBaud = 9600;
 
     LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
@@ -56,6 +57,9 @@ class LinkSupervisor {
     void AskForRepeat();
     void CloseLine();
     void GiveUp(const std::string& why);
+    // Panel 0 says that a reply is overdue; what it showed before comes back with the reply.
+    void KeepPanelBeforeOverdue();
+    void EndOverdue();
 
     LinkData& d_;
     serial::TComm& comm_;
@@ -72,6 +76,8 @@ class LinkSupervisor {
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
     bool block_in_flight_ = false;
     bool given_up_ = false;  // the operator has been told the camera is lost
+    bool overdue_shown_ = false;
+    std::string panel_before_overdue_;
 };
 
 }  // namespace camlink

@@ -197,10 +197,16 @@ TEST_F(WindowDataTransferTest, AnUnansweredBlockIsNeverWrittenAgain) {
     Camera([](sim::Camera& c) { c.faults().no_reply = 1; });  // ACK, then silence
     dialogs.QueueFileName(File("image.dat"));
 
+    ::testing::internal::CaptureStderr();
     Page().ptocOk2->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 10000))
-        << Diagnosis();
+    const bool gave_up = QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 10000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(gave_up) << Diagnosis();
+    EXPECT_NE(err.find("to the EEPROM block for 10 s; waiting 10 s more (a block is never sent "
+                       "twice)\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(camera->Blocks().size(), 1u);
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(Page().complete2->Visible());

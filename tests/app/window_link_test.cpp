@@ -234,6 +234,36 @@ TEST_F(WindowLinkTest, UnansweredCommandIsSentOnceMore) {
     EXPECT_TRUE(dialogs.Calls().isEmpty());
 }
 
+// While a reply is overdue panel 0 says so, the terminal has a line for the resend, and what
+// panel 0 showed comes back with the reply.
+TEST_F(WindowLinkTest, AnOverdueReplyIsShownUntilItComes) {
+    StartCamera();
+    app::Intervals intervals = testsupport::UnhurriedIntervals();
+    intervals.reply_timer = 50;  // each text stays for many ticks, also on a loaded machine
+    Connect(0, intervals);
+    ASSERT_EQ(Panel(0), QStringLiteral("COM1 - 9600bps"));
+    Camera([](sim::Camera& c) {
+        c.faults().no_reply = 1;
+        c.faults().delay = std::chrono::milliseconds(500);  // the resend's reply
+        c.faults().delay_times = 1;
+    });
+    ::testing::internal::CaptureStderr();
+    Bar("Bar_sharp")->SetPosition(8);
+    const bool waiting = QTest::qWaitFor([&] { return Panel(0) == "No reply - waiting"; }, 5000);
+    const bool retrying = QTest::qWaitFor([&] { return Panel(0) == "No reply - retrying"; }, 5000);
+    const bool answered = QTest::qWaitFor([&] { return Idle(); }, 5000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(retrying);
+    ASSERT_TRUE(answered) << Diagnosis();
+    EXPECT_EQ(Panel(0), QStringLiteral("COM1 - 9600bps"));
+    EXPECT_NE(err.find(": no reply from the camera on COM1 (" + camera->SlavePath() +
+                       ") for 10 s; sending the command again\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
 TEST_F(WindowLinkTest, CameraThatStopsAnsweringIsGivenUpOnAfterTheResend) {
     StartCamera();
     app::Tvamof& w = Connect(0);

@@ -13,6 +13,7 @@ namespace testsupport {
 class FakeLinkUi : public camlink::LinkUi {
   public:
     void SetStatusPanel(int panel, const std::string& text) override { panels.at(panel) = text; }
+    std::string StatusPanelText(int panel) const override { return panels.at(panel); }
     void ShowMessage(const std::string& text, const std::string& title) override {
         messages.emplace_back(text, title);
         if (on_message)
@@ -25,10 +26,12 @@ class FakeLinkUi : public camlink::LinkUi {
     void FlashPanel5() override { ++panel5_flashes; }
     void SetWindowSize(int width, int height) override { window_size = {width, height}; }
     int OperatingMode() const override { return mode; }
+    void Diagnostic(const std::string& line) override { diagnostics.push_back(line); }
 
     std::array<std::string, 4> panels;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::string> exceptions;
+    std::vector<std::string> diagnostics;
     std::function<void()> on_message;  // runs while the "modal box" is open
     int cursor_depth = 0;
     bool page_control_enabled = false;
