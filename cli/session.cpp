@@ -121,6 +121,8 @@ Session::Result Session::Run(const std::function<void()>& start) {
 void Session::Finish(Result result) {
     if (finished_)
         return;
+    if (result == Result::kInterrupted)
+        problem_ = "interrupted";
     finished_ = true;
     result_ = result;
     if (loop_ != nullptr)
