@@ -1,6 +1,8 @@
 // camadjust-cli against a camsim process whose line runs at 9600 8N1 (camsim --pace 9600):
 //   - read: the whole command (start, connect, 256 reads, the file written) against a minimal
 //     client doing the same on the same line, round after round, taking turns;
+//   - read unpaced, the same comparison: what the program adds per exchange when the line
+//     costs nothing;
 //   - station: one camera (connect, block of Type FF, reply, reset), and one with --verify
 //     (reconnect and 256 reads more), against the wire time of the bytes that cross the line,
 //     1.0417 ms a byte: 1.0 would be a tool that costs nothing.
@@ -107,6 +109,22 @@ int main(int argc, char** argv) {
         std::printf("cli_read_ratio_median %.4f\n", Median(ratios));
         std::printf("cli_read_wire_ratio %.4f\n",
                     best_cli / ((connect_bytes + kReads * kBytesPerRead) * kByteSeconds));
+
+        // The same reads on a line that costs nothing.
+        {
+            Camsim unpaced(bin, {});
+            std::vector<double> unpaced_ratios;
+            for (int r = 0; r < rounds; ++r) {
+                const double minimal = TimeMinimalRead(unpaced.Path(), file, id_size);
+                const double cli =
+                    TimeCli(bin, {"--port", QString::fromStdString(unpaced.Path()), "read",
+                                  "--eeprom", "dsp", "-o", QString::fromStdString(file)});
+                unpaced_ratios.push_back(cli / minimal);
+                std::fprintf(stderr, "unpaced round %d: cli %.3f s, minimal client %.3f s\n", r + 1,
+                             cli, minimal);
+            }
+            std::printf("cli_read_unpaced_ratio_median %.4f\n", Median(unpaced_ratios));
+        }
 
         // One camera at a station: the image of a Camera->PC file, a block of 517 bytes.
         std::vector<std::uint16_t> words(kReads);

@@ -8,8 +8,10 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -107,6 +109,25 @@ LineCopy DryLineCopy(const std::string& bytes) {
     if (in.open && datfile::LinesFollow(in))
         copy.stops_at = datfile::LineNumber(in);
     return copy;
+}
+
+// Whether the shell's ">" could write the file: an existing file must be writable, a new one
+// needs a folder it may be created in. Told before a read of the camera, not after it.
+bool OutputWritable(const std::string& path, std::string& why) {
+    if (access(path.c_str(), F_OK) == 0) {
+        if (access(path.c_str(), W_OK) == 0)
+            return true;
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (access(folder.c_str(), W_OK | X_OK) == 0)
+        return true;
+    why = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 const char* ResultName(Result r) {
@@ -283,6 +304,10 @@ int CameraRun::Read() {
     eeprom_ = o_.eeprom == "mpu" ? copies::kMpuEeprom : copies::kDspEeprom;
     Record record = NewRecord("read", o_.output);
     const auto start = std::chrono::steady_clock::now();
+    if (std::string why; !OutputWritable(o_.output, why)) {
+        Error({}, why + "; the camera was not read");
+        return kExitFileError;
+    }
     if (!Connect(record, kConnectWait))
         return kExitNoCamera;
     Progress progress("read " + EepromName(eeprom_), copies::kWordsRead, "words");

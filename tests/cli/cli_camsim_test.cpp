@@ -222,6 +222,7 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
         {{"write", File("a.dat"), "--block", "3FF"}, 2},
         {{"--port", File("no-such-port"), "identify"}, 3},
         {{"--port", File("no-such-port"), "write", File("none.dat")}, 4},
+        {{"--port", File("no-such-port"), "read", "--eeprom", "dsp", "-o", File("no/such.dat")}, 4},
         {{"--help"}, 0},
     };
     for (const Case& c : cases) {
