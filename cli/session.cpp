@@ -254,6 +254,11 @@ void Session::GiveBackPageControl() {
 }
 
 void Session::Diagnostic(const std::string& line) {
+    // The reply supervision's waiting and resending is worth seeing as it happens.
+    if (line.rfind("no reply", 0) == 0) {
+        std::fprintf(stderr, "camadjust-cli: %s: warning: %s\n",
+                     serial::TComm::DevicePath(1).c_str(), line.c_str());
+    }
     // The port's and the supervisor's reasons: the last one says why the operation failed.
     problem_ = line;
 }
