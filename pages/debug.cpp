@@ -55,26 +55,26 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     DspAdr->setFont(list_font);
     lbl_dspdata = new ui::Label(GroupBox_dsp, "lbl_dspdata", {10, 56, 50, 16}, "Data");
     DspData = HexBox(GroupBox_dsp, "DspData", {64, 52, 56, 24}, "Data", kHexWordLength);
-    DspDatSpin = new ui::SpinButton(GroupBox_dsp, "DspDatSpin", {122, 52, 18, 24});
+    DspDatSpin = new ui::SpinButton(GroupBox_dsp, "DspDatSpin", {122, 52, 18, 24}, DspData);
     lbl_dspradix = new ui::Label(GroupBox_dsp, "lbl_dspradix", {10, 88, 50, 16}, "Mask");
     DspRadix = HexBox(GroupBox_dsp, "DspRadix", {64, 84, 56, 24}, "FFFF", kHexWordLength);
 
     GroupBox_eep = new ui::GroupBox(sheet, "GroupBox_eep", {8, 128, 300, 72}, "EEPROM (DSP)");
     lbl_eepadr = new ui::Label(GroupBox_eep, "lbl_eepadr", {10, 20, 50, 16}, "Address");
     eepadr = HexBox(GroupBox_eep, "eepadr", {10, 38, 56, 24}, "0000", kHexWordLength);
-    eepadrspin = new ui::SpinButton(GroupBox_eep, "eepadrspin", {68, 38, 18, 24});
+    eepadrspin = new ui::SpinButton(GroupBox_eep, "eepadrspin", {68, 38, 18, 24}, eepadr);
     lbl_eepdata = new ui::Label(GroupBox_eep, "lbl_eepdata", {110, 20, 50, 16}, "Data");
     Eepdata = HexBox(GroupBox_eep, "Eepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
-    SpinEepdat = new ui::SpinButton(GroupBox_eep, "SpinEepdat", {168, 38, 18, 24});
+    SpinEepdat = new ui::SpinButton(GroupBox_eep, "SpinEepdat", {168, 38, 18, 24}, Eepdata);
 
     // Nothing shows this group; its handlers are built all the same.
     GroupBox_mep = new ui::GroupBox(sheet, "GroupBox_mep", {316, 128, 300, 72}, "EEPROM (MPU)");
     lbl_mepadr = new ui::Label(GroupBox_mep, "lbl_mepadr", {10, 20, 50, 16}, "Address");
     mepadr = HexBox(GroupBox_mep, "mepadr", {10, 38, 56, 24}, "0000", kHexWordLength);
-    mepadrspin = new ui::SpinButton(GroupBox_mep, "mepadrspin", {68, 38, 18, 24});
+    mepadrspin = new ui::SpinButton(GroupBox_mep, "mepadrspin", {68, 38, 18, 24}, mepadr);
     lbl_mepdata = new ui::Label(GroupBox_mep, "lbl_mepdata", {110, 20, 50, 16}, "Data");
     mepdata = HexBox(GroupBox_mep, "mepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
-    SpinMepdat = new ui::SpinButton(GroupBox_mep, "SpinMepdat", {168, 38, 18, 24});
+    SpinMepdat = new ui::SpinButton(GroupBox_mep, "SpinMepdat", {168, 38, 18, 24}, mepdata);
     GroupBox_mep->SetVisible(false);
 
     GroupBox_push = new ui::GroupBox(sheet, "GroupBox_push", {316, 8, 300, 114}, "Push SW");

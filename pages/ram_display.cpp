@@ -49,10 +49,10 @@ RamDisplayPage::RamDisplayPage(QWidget* sheet, trans::PageHost& host) : host_(ho
     GroupBox_ram = new ui::GroupBox(sheet, "GroupBox_ram", {8, 4, 608, 372}, " RAM ");
     lbl_ramadr = new ui::Label(GroupBox_ram, "lbl_ramadr", {12, 24, 50, 16}, "Address");
     ramAdr = HexBox(GroupBox_ram, "ramAdr", {64, 20, 48, 24}, "EE00", kAddressLength);
-    SpinRamAdr = new ui::SpinButton(GroupBox_ram, "SpinRamAdr", {114, 20, 18, 24});
+    SpinRamAdr = new ui::SpinButton(GroupBox_ram, "SpinRamAdr", {114, 20, 18, 24}, ramAdr);
     lbl_ramcount = new ui::Label(GroupBox_ram, "lbl_ramcount", {150, 24, 30, 16}, "Size");
     RamCount = HexBox(GroupBox_ram, "RamCount", {182, 20, 32, 24}, "10", kByteLength);
-    spinRamcount = new ui::SpinButton(GroupBox_ram, "spinRamcount", {216, 20, 18, 24});
+    spinRamcount = new ui::SpinButton(GroupBox_ram, "spinRamcount", {216, 20, 18, 24}, RamCount);
     RamRepeat = new ui::CheckBox(GroupBox_ram, "RamRepeat", {256, 22, 80, 20}, "Repeat");
     samp = new ui::Button(GroupBox_ram, "samp", {496, 18, 96, 28}, "Area samp");
 
@@ -67,7 +67,7 @@ RamDisplayPage::RamDisplayPage(QWidget* sheet, trans::PageHost& host) : host_(ho
 
     lbl_ramadrwr = new ui::Label(GroupBox_ram, "lbl_ramadrwr", {12, 332, 50, 16}, "Address");
     ramAdrwr = HexBox(GroupBox_ram, "ramAdrwr", {64, 328, 48, 24}, "EE00", kAddressLength);
-    SpinRamAdrwr = new ui::SpinButton(GroupBox_ram, "SpinRamAdrwr", {114, 328, 18, 24});
+    SpinRamAdrwr = new ui::SpinButton(GroupBox_ram, "SpinRamAdrwr", {114, 328, 18, 24}, ramAdrwr);
     lbl_ram_data = new ui::Label(GroupBox_ram, "lbl_ram_data", {150, 332, 36, 16}, "Data ");
     ram_send_buff = HexBox(GroupBox_ram, "ram_send_buff", {188, 328, 32, 24}, "00", kByteLength);
     btn_ram_w = new ui::Button(GroupBox_ram, "btn_ram_w", {232, 326, 80, 28}, "Write");

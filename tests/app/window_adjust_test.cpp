@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -18,10 +19,18 @@
 #include "ui/edit_box.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
+#include "ui/spin_button.h"
 
 namespace {
 
 using testsupport::CameraWindowFixture;
+
+QString ByteTextOf(int byte) {
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+int HexValueOf(const QString& text) {
+    return text.toInt(nullptr, 16);
+}
 using testsupport::P;
 
 class WindowAdjustTest : public ::testing::Test, public CameraWindowFixture {
@@ -285,6 +294,96 @@ TEST_F(WindowAdjustTest, ArrowKeysThroughARadioGroupMoveTheFocusWithTheCheckedIt
             << "the focus is not on the checked item " << step.item;
     }
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.menu2.agc; }), 1);
+}
+
+// The DC-lens offset from the keyboard: Up and Down in its box step it as the spin's arrows do,
+// each step one write of the new offset.
+TEST_F(WindowAdjustTest, UpAndDownInTheOffsetBoxStepItAsItsArrowsDo) {
+    StartCamera();
+    Camera([](sim::Camera& c) { c.state().pwm_ref = 0x7C; });
+    Connect(1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    camera->ClearRecords();
+
+    Adjust().pwm_ref->setFocus();
+    const struct {
+        Qt::Key key;
+        std::uint8_t offset;
+    } steps[] = {{Qt::Key_Up, 0x7E}, {Qt::Key_Up, 0x80}, {Qt::Key_Down, 0x7E}};
+    std::size_t sent = 0;
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, Adjust().pwm_ref) << "the keyboard focus left the box";
+        QTest::keyClick(focus, step.key);
+        ASSERT_TRUE(Answered(++sent)) << Diagnosis();
+        EXPECT_EQ(Commands().back(), P({0x21, 0x37, 0x01, step.offset, 0x01}));
+    }
+    EXPECT_EQ(Adjust().pwm_ref->Text(), QStringLiteral("7E"));
+    EXPECT_EQ(Get([](sim::CameraState& s) { return s.pwm_ref; }), 0x7E);
+}
+
+// A held arrow, key or mouse, on a camera slower than the arrows repeat: every step waits for
+// the reply to the one before, so each step is written once and in order (none refused as
+// "Busy"), and the box never runs ahead of the camera. Letting go stops the steps.
+TEST_F(WindowAdjustTest, HeldArrowsStepAtThePaceTheCameraAnswers) {
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().pwm_ref = 0x60;
+        c.faults().delay = std::chrono::milliseconds(2 * ui::SpinButton::kRepeatInterval);
+    });
+    app::Intervals intervals = testsupport::UnhurriedIntervals();
+    intervals.reply_timer = 500;  // no resend while the camera takes its time
+    Connect(1, intervals);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ClickTab(trans::kPageAdjust);
+    ASSERT_TRUE(Answered(3)) << Diagnosis();
+    camera->ClearRecords();
+    const auto steps_in_order = [&](std::uint8_t from) {
+        const auto commands = Commands();
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const auto offset = static_cast<std::uint8_t>(from + 2 * (i + 1));
+            if (commands[i] != P({0x21, 0x37, 0x01, offset, 0x01}))
+                return ::testing::AssertionFailure() << "step " << i << " is not " << int(offset);
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const auto box_shows_the_camera = [&] {
+        return Adjust().pwm_ref->Text() ==
+               ByteTextOf(Get([](sim::CameraState& s) { return s.pwm_ref; }));
+    };
+
+    // The key: the keyboard repeats a held key far faster than the camera answers.
+    Adjust().pwm_ref->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QWidget* focus = QApplication::focusWidget();
+            QApplication::sendEvent(focus != nullptr ? focus : window.get(), &repeat);
+            return Commands().size() >= 4;
+        },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
+    EXPECT_TRUE(steps_in_order(0x60));
+    EXPECT_TRUE(box_shows_the_camera()) << Adjust().pwm_ref->Text().toStdString();
+
+    // The mouse.
+    camera->ClearRecords();
+    const auto from = static_cast<std::uint8_t>(HexValueOf(Adjust().pwm_ref->Text()));
+    QToolButton* up = Adjust().pwmspin->UpButton();
+    QTest::mousePress(up, Qt::LeftButton);
+    ASSERT_TRUE(WaitForCommands(3, 10000)) << Diagnosis();
+    QTest::mouseRelease(up, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
+    const std::size_t held = Commands().size();
+    EXPECT_TRUE(steps_in_order(from));
+    EXPECT_TRUE(box_shows_the_camera()) << Adjust().pwm_ref->Text().toStdString();
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return Commands().size() > held; }, 4 * ui::SpinButton::kRepeatDelay))
+        << "the arrow went on stepping after it was let go";
 }
 
 }  // namespace
