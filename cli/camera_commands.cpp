@@ -183,8 +183,8 @@ class CameraRun {
     // Writes the file to the camera connected, and verifies it when asked.
     Result WriteCamera(Record& record, bool verify);
     Result VerifyCamera(Record& record);
-    // Ends the record: the error line, the JSON object, the log row. False when the log
-    // cannot be written.
+    // Ends the record (the error line is the caller's): the JSON object, the log row. False,
+    // said in one line, when the log cannot be written.
     bool Report(Record& record, Result result, std::chrono::steady_clock::time_point start);
     Record NewRecord(const std::string& operation, const std::string& file);
     std::string Where() const;

@@ -66,7 +66,6 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     const std::string& Problem() const { return problem_; }
     // The address of the command the camera refused or did not answer (EEPROM reads).
     std::uint16_t LastAddress() const { return trans::SentAddress(link_); }
-    std::uint8_t LastStatus() const { return link_.R(0); }
 
     // Progress: called with the number of words done after each confirmed reply.
     std::function<void(int done)> OnProgress;
