@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "cli/options.h"
-#include "cli/report.h"
 #include "datfile/dat_format.h"
-#include "datfile/dat_io.h"
 #include "link/hex.h"
 
 namespace cli {
@@ -186,34 +183,6 @@ std::vector<std::string> DatDiff(const std::string& a, const std::string& b) {
             out.push_back(DeviceText(key.first) + " " + Hex4(key.second) + " " + va + " " + vb);
     }
     return out;
-}
-
-int RunDatCommand(const Options& options) {
-    const std::string& sub = options.args[0];
-    std::vector<std::string> contents;
-    for (std::size_t i = 1; i < options.args.size(); ++i) {
-        datfile::DatInput in;
-        std::string why;
-        if (!datfile::OpenDatInput(options.args[i], in, &why)) {
-            Error({}, why);
-            return kExitFileError;
-        }
-        contents.push_back(std::move(in.bytes));
-    }
-    if (sub == "show") {
-        std::fputs(DatShowText(contents[0]).c_str(), stdout);
-        return kExitDone;
-    }
-    if (sub == "check") {
-        const std::vector<DatProblem> problems = DatCheck(contents[0]);
-        for (const DatProblem& p : problems)
-            std::printf("%s:%zu: %s\n", options.args[1].c_str(), p.line, p.what.c_str());
-        return problems.empty() ? kExitDone : kExitProblems;
-    }
-    const std::vector<std::string> differences = DatDiff(contents[0], contents[1]);
-    for (const std::string& d : differences)
-        std::printf("%s\n", d.c_str());
-    return differences.empty() ? kExitDone : kExitProblems;
 }
 
 }  // namespace cli

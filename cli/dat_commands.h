@@ -1,5 +1,6 @@
 // `dat show`, `dat check` and `dat diff`: what a .dat file will put into a camera, told by the
-// copies' own readers. They work on the file's bytes, so they need no camera and no port.
+// copies' own readers. They work on the file's bytes, so they need no camera, no port and no
+// Qt (the fuzz build compiles them).
 #pragma once
 
 #include <cstdint>
