@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/end_signals.h"
 #include "app/program_options.h"
 #include "app/tvamof.h"
 #include "ui/dialogs.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     // box of COM1) has ended the program already.
     if (vamof.Ended())
         return 0;
+    app::EndOnSignals([&vamof] { vamof.CloseWindow(); });
     vamof.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Ended by a signal: said so in the exit status, as the shell would (130 for Ctrl+C).
+    return app::EndingSignal() != 0 ? 128 + app::EndingSignal() : status;
 }

@@ -11,6 +11,7 @@
 #include "serial/comm_diagnostics.h"
 #include "serial/comm_posix.h"
 #include "serial/comm_watch.h"
+#include "serial/line_speed.h"
 #include "serial/notification_queue.h"
 
 namespace serial {
@@ -130,12 +131,24 @@ void TComm::ApplyNotifySizes() {
 void TComm::Open() {
     if (IsOpen())
         return;
-    const int fd = posix::OpenExclusive(DevicePath(port_));
-    if (fd < 0) {
-        Diagnose("cannot open " + PortLabel(port_) + ": " + OpenFailureReason(errno));
+    const std::string path = DevicePath(port_);
+    const auto refuse = [&](const std::string& reason) {
+        lock_.Release();
+        Diagnose("cannot open " + PortLabel(port_) + ": " + reason);
         throw ECommOpenError(-1);
-    }
+    };
+    pid_t holder = 0;
+    std::string lock_file;
+    if (!lock_.Take(path, holder, lock_file))
+        refuse("in use by process " + std::to_string(holder) + " (its lock file " + lock_file +
+               ")");
+    std::string refusal;
+    const int fd = posix::OpenExclusive(path, refusal);
+    if (fd < 0)
+        refuse(refusal.empty() ? OpenFailureReason(errno) : refusal);
     fd_ = fd;
+    // Put back at every close: a port shared with other tools is left as it was found.
+    found_ = posix::SaveLineSettings(fd_);
     posix::Purge(fd_);
     posix::MakeRaw(fd_);
     ApplyRate();
@@ -152,14 +165,11 @@ void TComm::Open() {
         posix::SetDtr(fd_, true);
         watch_->Start();
     } catch (const std::exception& e) {
-        Diagnose("cannot open " + PortLabel(port_) + ": its watcher did not start (" + e.what() +
-                 ")");
         watch_.reset();
         driver_mask_ = 0;
         posix::SetDtr(fd_, false);
-        posix::CloseExclusive(fd_);
-        fd_ = -1;
-        throw ECommOpenError(-1);
+        ReleaseDevice();
+        refuse(std::string("its watcher did not start (") + e.what() + ")");
     }
 }
 
@@ -176,10 +186,16 @@ void TComm::Close() {
     }
     posix::SetDtr(fd_, false);
     posix::Purge(fd_);
-    posix::CloseExclusive(fd_);
-    fd_ = -1;
+    ReleaseDevice();
     received_.clear();
     marks_.Reset();
+}
+
+void TComm::ReleaseDevice() {
+    posix::RestoreLineSettings(fd_, found_);
+    posix::CloseExclusive(fd_);
+    fd_ = -1;
+    lock_.Release();
 }
 
 void TComm::Write(const void* buffer, std::uint32_t count) {

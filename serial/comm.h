@@ -12,6 +12,8 @@
 #include "serial/comm_types.h"
 #include "serial/event_thread.h"
 #include "serial/line_marks.h"
+#include "serial/line_speed.h"
+#include "serial/uucp_lock.h"
 
 namespace serial {
 
@@ -108,6 +110,8 @@ class TComm {
     void Dispatch(const Notification& n);
     void ReportHandlerException(const std::exception& e);
     void Diagnose(const std::string& line) const;
+    // Puts the line's settings back as Open found them, closes the device, drops the lock.
+    void ReleaseDevice();
 
     std::uint8_t port_ = 1;
     std::int32_t baud_rate_ = 9600;
@@ -123,6 +127,8 @@ class TComm {
     TCommEventMask event_mask_{};
 
     int fd_ = -1;
+    posix::LineSettings found_;  // the line's settings before Open changed them
+    UucpLock lock_;
     std::uint16_t xoff_limit_ = 0;
     std::uint16_t xon_limit_ = 0;
     std::atomic<std::uint16_t> driver_mask_{0};

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,14 +78,44 @@ bool Pause(Clock::time_point deadline) {
 
 }  // namespace
 
-int OpenExclusive(const std::string& path) {
+namespace {
+
+constexpr unsigned kTtyMajor = 5;  // /dev/tty (minor 0) and /dev/ptmx (minor 2)
+
+std::string NoCameraPort(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || major(st.st_rdev) != kTtyMajor)
+        return {};
+    if (minor(st.st_rdev) == 0)
+        return "it is the controlling terminal (/dev/tty), not a camera port";
+    if (minor(st.st_rdev) == 2)
+        return "it is the pseudo-terminal multiplexer, which makes a new terminal at each "
+               "open, not a camera port (camsim --pty prints the /dev/pts/N to use)";
+    return {};
+}
+
+}  // namespace
+
+int OpenExclusive(const std::string& path, std::string& refusal) {
+    refusal = NoCameraPort(path);
+    if (!refusal.empty())
+        return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    // Some drivers answer the terminal calls with EINVAL or another code rather than ENOTTY:
+    // all the same, no terminal.
+    const bool terminal = isatty(fd) == 1;
+    pid_t session = 0;
+    if (terminal && ioctl(fd, TIOCGSID, &session) == 0 && session == getsid(0)) {
+        close(fd);
+        refusal = "it is the terminal this program runs in, not a camera port";
+        return -1;
+    }
     // TIOCEXCL turns away later opens except by root; the lock turns away root as well.
     // Lock first, so a refused second open never touches the holder's tty flags.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        const int error = errno;  // isatty leaves ENOTTY, a held lock EWOULDBLOCK
+    if (!terminal || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        const int error = terminal ? errno : ENOTTY;  // a held lock leaves EWOULDBLOCK
         close(fd);
         errno = error;
         return -1;

@@ -16,8 +16,11 @@ namespace serial::posix {
 using Clock = std::chrono::steady_clock;
 
 // Opens a tty for reading and writing, non-blocking, refused when another process or
-// component holds it; -1 with errno set when it cannot be had (nothing is left open then).
-int OpenExclusive(const std::string& path);
+// component holds it; -1 when it cannot be had (nothing is left open then), with errno set,
+// or with `refusal` saying why when it is a terminal that is no camera port: the controlling
+// terminal (/dev/tty, or the terminal this program runs in) or the pseudo-terminal
+// multiplexer. Anything on which the terminal calls fail is "not a terminal" (ENOTTY).
+int OpenExclusive(const std::string& path, std::string& refusal);
 // Undoes OpenExclusive: gives up exclusive use and closes the descriptor.
 void CloseExclusive(int fd);
 

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "pages/adjust.h"
@@ -18,6 +23,7 @@
 #include "pages/debug.h"
 #include "pages/menu1.h"
 #include "pages/ram_display.h"
+#include "serial/uucp_lock.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/camsim_process.h"
 #include "transactions/sequencer.h"
@@ -65,6 +71,53 @@ TEST(EndToEnd, ProgramConnectsToCamsimAndReadsItsPage) {
     camsim.Process().closeWriteChannel();
     ASSERT_TRUE(camsim.Process().waitForFinished(5000));
     EXPECT_EQ(camsim.Process().exitCode(), 0);
+}
+
+// Ctrl+C, a kill or the terminal's hang-up end the program as its Exit does: the port's
+// settings are as the program found them and its lock file is gone.
+TEST(EndToEnd, ASignalEndsTheProgramAndLeavesThePortAsFound) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        CamsimProcess camsim;
+        ASSERT_FALSE(camsim.Path().isEmpty());
+        const int line = open(camsim.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(line, 0);
+        termios found{};
+        ASSERT_EQ(tcgetattr(line, &found), 0);
+        found.c_lflag |= ICANON | ECHO;  // as a shell would leave a terminal
+        ASSERT_EQ(tcsetattr(line, TCSANOW, &found), 0);
+        const std::string lock = serial::UucpLock::Folder() + "/" +
+                                 serial::UucpLock::FileName(camsim.Path().toStdString());
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CAMADJ_COM1", camsim.Path());
+        env.insert("CAMADJ_COM2", "/nonexistent/com2");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tool.setProcessEnvironment(env);
+        tool.start(BinDir() + "/camadjust", {});
+        ASSERT_TRUE(tool.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000));
+        termios raw{};
+        ASSERT_EQ(tcgetattr(line, &raw), 0);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+        const bool lock_folder = access(serial::UucpLock::Folder().c_str(), W_OK) == 0;
+        if (lock_folder) {
+            EXPECT_EQ(serial::UucpLock::ReadHolder(lock), tool.processId());
+        }
+
+        kill(static_cast<pid_t>(tool.processId()), signal);
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 128 + signal);
+        termios after{};
+        ASSERT_EQ(tcgetattr(line, &after), 0);
+        EXPECT_EQ(after.c_lflag, found.c_lflag);
+        EXPECT_EQ(after.c_iflag, found.c_iflag);
+        EXPECT_EQ(after.c_cflag, found.c_cflag);
+        EXPECT_NE(access(lock.c_str(), F_OK), 0);
+        close(line);
+    }
 }
 
 // The device on the command line, alone or with --com1, takes the place of CAMADJ_COM1.

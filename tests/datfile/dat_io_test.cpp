@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/in_child.h"
 
 namespace datfile {
 namespace {
@@ -41,30 +42,15 @@ struct Outcome {
 // Runs WriteFileReplacing in a child process that has become `user` (dropping root's groups
 // and ids), as a plain user would run the tool.
 Outcome WriteAs(User user, const std::string& path, const std::string& content) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return {false, "no pipe"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe_fds[0]);
+    const std::string answer = testsupport::InChild([&]() -> std::string {
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
-            _exit(2);
+            return "(still root)";
         std::string why;
-        const std::string answer = (WriteFileReplacing(path, content, &why) ? "1" : "0") + why;
-        const ssize_t n = write(pipe_fds[1], answer.data(), answer.size());
-        _exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 3);
-    }
-    close(pipe_fds[1]);
-    std::string answer;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty())
-        return {false, "the child failed (status " + std::to_string(status) + ")"};
+        return (WriteFileReplacing(path, content, &why) ? "1" : "0") + why;
+    });
+    if (answer.empty() || (answer[0] != '0' && answer[0] != '1'))
+        return {false, answer};
     return {answer[0] == '1', answer.substr(1)};
 }
 

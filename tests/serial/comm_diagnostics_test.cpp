@@ -14,6 +14,7 @@
 #include "serial/comm.h"
 #include "serial/comm_diagnostics.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/support/in_child.h"
 
 namespace {
 
@@ -75,35 +76,20 @@ TEST(CommDiagnostics, PortHeldBySecondToolIsSaidToBeInUse) {
 // root; the line is written back through a pipe from that child.
 TEST(CommDiagnostics, DeviceWithoutAccessIsPermissionDenied) {
     PtyPair pty(kPort);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(out[0]);
+    const std::string line = testsupport::InChild([&]() -> std::string {
         if (geteuid() == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(3);
+                return "(still root)";
         } else if (chmod(pty.path().c_str(), 0) != 0) {
-            _exit(3);
+            return "(chmod failed)";
         }
         Diagnosed d;
         try {
             d.comm.Open();
         } catch (const ECommOpenError&) {
         }
-        const std::string line = d.lines.empty() ? "" : d.lines[0];
-        _exit(write(out[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 4);
-    }
-    close(out[1]);
-    std::string line;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        line.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return d.lines.empty() ? "" : d.lines[0];
+    });
     EXPECT_EQ(line, "cannot open COM8 (" + pty.path() + "): " + OpenFailureReason(EACCES));
     EXPECT_NE(line.find("Permission denied"), std::string::npos);
     EXPECT_NE(line.find("dialout"), std::string::npos);

@@ -1,0 +1,187 @@
+// A port shared with the rest of the system: the line's settings put back at every close,
+// terminals that are no camera port refused, and the UUCP lock files of other serial tools
+// honoured and our own taken and removed. Real pseudo-terminals and the real lock folder.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "serial/comm.h"
+#include "serial/line_speed.h"
+#include "serial/uucp_lock.h"
+#include "tests/serial/line_speed_probe.h"
+#include "tests/serial/pty_pair.h"
+#include "tests/support/in_child.h"
+
+namespace {
+
+using namespace serial;
+using serial_test::PtyPair;
+
+constexpr std::uint8_t kPort = 9;
+
+// The diagnostic line of a failed Open, or what happened instead.
+std::string OpenRefusal(const std::string& device) {
+    setenv("CAMADJ_COM9", device.c_str(), 1);
+    TComm comm;
+    comm.SetPort(kPort);
+    std::vector<std::string> lines;
+    comm.OnDiagnostic = [&](const std::string& line) { lines.push_back(line); };
+    try {
+        comm.Open();
+    } catch (const ECommOpenError&) {
+        return lines.size() == 1 ? lines[0] : "lines: " + std::to_string(lines.size());
+    }
+    return "(opened)";
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TEST(PortSharing, TheLineIsLeftAsItWasFoundAtEveryClose) {
+    PtyPair pty(kPort);
+    const int other = open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    // A terminal as a shell leaves it, at an exact rate outside the standard table.
+    termios found{};
+    ASSERT_EQ(tcgetattr(other, &found), 0);
+    found.c_lflag |= ICANON | ECHO | ISIG;
+    found.c_iflag |= ICRNL;
+    found.c_oflag |= OPOST;
+    found.c_cflag &= ~CRTSCTS;
+    ASSERT_EQ(tcsetattr(other, TCSANOW, &found), 0);
+    ASSERT_TRUE(posix::SetExactLineSpeed(other, 31250));
+    ASSERT_EQ(tcgetattr(other, &found), 0);
+
+    TComm comm;
+    comm.SetPort(kPort);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        comm.Open();
+        termios open{};
+        ASSERT_EQ(tcgetattr(other, &open), 0);
+        EXPECT_EQ(open.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(serial_test::ReadLineSpeeds(other)->output, 9600u);
+        comm.Close();
+
+        termios after{};
+        ASSERT_EQ(tcgetattr(other, &after), 0);
+        EXPECT_TRUE(SameSettings(after, found));
+        EXPECT_EQ(serial_test::ReadLineSpeeds(other)->output, 31250u);
+        EXPECT_EQ(serial_test::ReadLineSpeeds(other)->input, 31250u);
+    }
+    close(other);
+}
+
+TEST(PortSharing, TerminalsThatAreNoCameraPortAreRefusedWithTheReason) {
+    const std::string multiplexer =
+        "it is the pseudo-terminal multiplexer, which makes a new "
+        "terminal at each open, not a camera port (camsim --pty "
+        "prints the /dev/pts/N to use)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/tty", "it is the controlling terminal (/dev/tty), not a camera port"},
+        {"/dev/ptmx", multiplexer},
+        // Its terminal calls fail with EINVAL rather than ENOTTY.
+        {"/dev/urandom", "not a terminal (a serial device is needed)"},
+    };
+    for (const auto& [device, reason] : cases) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(OpenRefusal(device), "cannot open COM9 (" + device + "): " + reason);
+    }
+}
+
+// The terminal this program runs in, by its own name: a child in a session of its own whose
+// controlling terminal is a pseudo-terminal tries it.
+TEST(PortSharing, TheTerminalTheProgramRunsInIsRefused) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string path = ttyname(slave);
+    close(slave);
+    const std::string line = testsupport::InChild([&]() -> std::string {
+        if (setsid() < 0)
+            return "(no session)";
+        if (open(path.c_str(), O_RDWR) < 0)  // becomes the controlling terminal
+            return "(no controlling terminal)";
+        return OpenRefusal(path);
+    });
+    close(master);
+    EXPECT_EQ(line, "cannot open COM9 (" + path +
+                        "): it is the terminal this program runs in, not a camera port");
+}
+
+class UucpLocks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string folder = UucpLock::Folder();
+        if (folder.empty() || access(folder.c_str(), W_OK) != 0)
+            GTEST_SKIP() << "no lock folder this user may write (/run/lock, /var/lock)";
+        file = folder + "/" + UucpLock::FileName(pty.path());
+    }
+    void TearDown() override { unlink(file.c_str()); }
+
+    void PlantLock(pid_t pid) const {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%10d\n", static_cast<int>(pid));
+        std::fclose(f);
+    }
+    bool LockExists() const { return access(file.c_str(), F_OK) == 0; }
+
+    PtyPair pty{kPort};
+    std::string file;
+};
+
+TEST_F(UucpLocks, ALockOfALiveProcessRefusesThePortNamingIt) {
+    const pid_t holder = getppid();  // alive while the test runs
+    PlantLock(holder);
+    EXPECT_EQ(OpenRefusal(pty.path()), "cannot open COM9 (" + pty.path() + "): in use by process " +
+                                           std::to_string(holder) + " (its lock file " + file +
+                                           ")");
+    EXPECT_EQ(UucpLock::ReadHolder(file), holder);
+}
+
+TEST_F(UucpLocks, AStaleLockIsTakenOverAndOurOwnRemovedAtEveryWayOut) {
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    PlantLock(ended);
+
+    TComm comm;
+    comm.SetPort(kPort);
+    comm.Open();
+    EXPECT_EQ(UucpLock::ReadHolder(file), getpid());
+
+    // A second component in this process is refused by the exclusive use and leaves the
+    // lock to the first.
+    TComm second;
+    second.SetPort(kPort);
+    EXPECT_THROW(second.Open(), ECommOpenError);
+    EXPECT_EQ(UucpLock::ReadHolder(file), getpid());
+
+    comm.Close();
+    EXPECT_FALSE(LockExists());
+
+    // A failed open takes nothing with it either.
+    const int held = open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_THROW(comm.Open(), ECommOpenError);
+    EXPECT_FALSE(LockExists());
+    close(held);
+}
+
+}  // namespace
