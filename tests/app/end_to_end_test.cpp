@@ -41,6 +41,16 @@ namespace {
 using testsupport::BinDir;
 using testsupport::CamsimProcess;
 
+// Starts camadjust offscreen with COM1 on `com1` and no COM2.
+void StartTool(QProcess& tool, const QString& com1, const QStringList& arguments = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CAMADJ_COM1", com1);
+    env.insert("CAMADJ_COM2", "/nonexistent/com2");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    tool.setProcessEnvironment(env);
+    tool.start(BinDir() + "/camadjust", arguments);
+}
+
 std::vector<std::uint8_t> Payload(std::initializer_list<std::uint8_t> bytes) {
     std::vector<std::uint8_t> p(bytes);
     p.resize(15, 0);
@@ -52,12 +62,7 @@ TEST(EndToEnd, ProgramConnectsToCamsimAndReadsItsPage) {
     ASSERT_FALSE(camsim.Path().isEmpty());
 
     QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CAMADJ_COM1", camsim.Path());
-    env.insert("CAMADJ_COM2", "/nonexistent/com2");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    tool.setProcessEnvironment(env);
-    tool.start(BinDir() + "/camadjust", {});
+    StartTool(tool, camsim.Path());
     ASSERT_TRUE(tool.waitForStarted(5000));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000));
@@ -90,12 +95,7 @@ TEST(EndToEnd, ASignalEndsTheProgramAndLeavesThePortAsFound) {
                                  serial::UucpLock::FileName(camsim.Path().toStdString());
 
         QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("CAMADJ_COM1", camsim.Path());
-        env.insert("CAMADJ_COM2", "/nonexistent/com2");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        tool.setProcessEnvironment(env);
-        tool.start(BinDir() + "/camadjust", {});
+        StartTool(tool, camsim.Path());
         ASSERT_TRUE(tool.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000));
         termios raw{};
@@ -126,12 +126,7 @@ TEST(EndToEnd, DeviceOnTheCommandLineIsCom1AndTakesPrecedence) {
         CamsimProcess camsim;
         ASSERT_FALSE(camsim.Path().isEmpty());
         QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("CAMADJ_COM1", "/nonexistent/com1");
-        env.insert("CAMADJ_COM2", "/nonexistent/com2");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        tool.setProcessEnvironment(env);
-        tool.start(BinDir() + "/camadjust", arguments + QStringList{camsim.Path()});
+        StartTool(tool, "/nonexistent/com1", arguments + QStringList{camsim.Path()});
         ASSERT_TRUE(tool.waitForStarted(5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000))
             << arguments.join(' ').toStdString();
