@@ -93,6 +93,8 @@ void RxParser::Restart() {
 void RxParser::ErrorStep(std::uint8_t byte) {
     d_.RxParseState = kBetween;
     ui_.SetStatusPanel(0, "ERROR SEQ = " + ByteToHex(byte));
+    if (on_error_)
+        on_error_();
 }
 
 }  // namespace camlink

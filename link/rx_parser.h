@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "link/link_data.h"
 #include "link/link_ui.h"
@@ -23,6 +24,10 @@ class RxParser {
     // Drops a frame begun and not finished: the next byte is taken as one between frames.
     void Restart();
 
+    // Called after each frame dropped as damaged (a wrong byte where ETX was due, or a CRC
+    // mismatch), once its box has been closed and its NAK sent.
+    void SetOnReceiveError(std::function<void()> on_error) { on_error_ = std::move(on_error); }
+
   private:
     void ErrorStep(std::uint8_t byte);
     bool IsShortFrame() const;
@@ -30,6 +35,7 @@ class RxParser {
     LinkData& d_;
     LinkUi& ui_;
     std::function<void(std::uint8_t)> send_seq_;
+    std::function<void()> on_error_;
     std::uint64_t restarts_ = 0;
 };
 

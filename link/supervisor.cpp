@@ -33,7 +33,9 @@ LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, 
       ui_(ui),
       timers_(timers),
       trans_(transactions),
-      parser_(data, ui, [this](std::uint8_t /*nak*/) { AskForRepeat(); }) {}
+      parser_(data, ui, [this](std::uint8_t /*nak*/) { AskForRepeat(); }) {
+    parser_.SetOnReceiveError([this] { ReceiveError(); });
+}
 
 void LinkSupervisor::Trans_Create() {
     d_.CameraId.clear();
@@ -168,8 +170,10 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
 }
 
 void LinkSupervisor::HandleResult(int result) {
-    if (result == ETX)
+    if (result == ETX) {
         repeats_asked_ = 0;
+        receive_errors_ = 0;
+    }
     switch (d_.LinkState) {
         case 0:
             if (result != ACK)
@@ -213,6 +217,7 @@ void LinkSupervisor::HandleResult(int result) {
                 // A control byte where the reply frame is due; the command stays pending.
                 d_.LinkState = 1;
                 ui_.ShowMessage("comm LINK_STATUS", "Comm error");
+                ReceiveError();
             }
             return;
 
@@ -343,6 +348,7 @@ void LinkSupervisor::CloseLine() {
     unparsed_.clear();
     parser_.Restart();
     repeats_asked_ = 0;
+    receive_errors_ = 0;
 }
 
 // Once only: while its box is open the line is given up on, so what still arrives on it (a
@@ -364,6 +370,18 @@ void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEven
         return;
     const Receiving receiving(receiving_);
     ui_.ShowMessage("Framing ERR.", "Comm error");
+    ReceiveError();
+}
+
+// Each receive error raises a box, and the supervision waits while one is open: a line that
+// brings nothing but garbage would keep the operator closing boxes for ever.
+void LinkSupervisor::ReceiveError() {
+    if (++receive_errors_ < kReceiveErrorLimit)
+        return;
+    GiveUp("the line on " + serial::TComm::PortLabel(comm_.Port()) + " brought " +
+           std::to_string(receive_errors_) +
+           " receive errors in a row and not one good frame (noise, another line speed, or "
+           "another device sending)");
 }
 
 void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {

@@ -22,6 +22,9 @@ class LinkSupervisor {
     static constexpr int kReplyAllowance = 2;   // time-outs before giving up
     static constexpr int kRepeatAllowance = 3;  // NAKs in a row for one reply
     static constexpr int kOverdueTicks = 4;     // a reply is overdue after about 2 s
+    // Receive errors (a damaged frame, a line error, a control byte where a reply was due) in
+    // a row without one good frame between them: the line is given up on at the fifth.
+    static constexpr int kReceiveErrorLimit = 5;
     static constexpr std::uint16_t kBaud = 9600;
 
     LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
@@ -60,6 +63,7 @@ class LinkSupervisor {
     // Panel 0 says that a reply is overdue; what it showed before comes back with the reply.
     void KeepPanelBeforeOverdue();
     void EndOverdue();
+    void ReceiveError();
 
     LinkData& d_;
     serial::TComm& comm_;
@@ -74,6 +78,7 @@ class LinkSupervisor {
     int receiving_ = 0;       // receive handlers on the stack (one may wait in a box)
     std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
+    int receive_errors_ = 0;  // receive errors in a row since the last good frame
     bool block_in_flight_ = false;
     bool given_up_ = false;  // the operator has been told the camera is lost
     bool overdue_shown_ = false;

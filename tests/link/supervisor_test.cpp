@@ -226,4 +226,47 @@ TEST_F(SupervisorTest, ReceiveHandlerStopsWhenTheLineChangedUnderItsBox) {
     EXPECT_EQ(data.CameraId, "CAM2");
 }
 
+// A line that brings only garbage: each receive error raises its box, the operator closes each
+// one, and the tool gives up at the limit instead of raising boxes for ever.
+TEST_F(SupervisorTest, ABabblingLineIsGivenUpOnAfterReceiveErrorsInARow) {
+    Connect();
+    std::string bad_etx = Frame({0xA0, 0x13});
+    bad_etx[16] = 0x55;
+    const std::function<void()> errors[] = {
+        [&] { Camera(bad_etx); },
+        [&] { supervisor.Comm1CommEvent(comm, {serial::evErr}); },
+        [&] {
+            Camera(Damaged(Frame({0xA0, 0x13})));
+        },
+        [&] {  // a control byte where the reply is due
+            Command({0x31, 0x13});
+            Camera("\x06\x06");
+        },
+    };
+    const auto error = [&](int i) { errors[i % std::size(errors)](); };
+
+    // A good frame between them starts the count again.
+    for (int i = 0; i < LinkSupervisor::kReceiveErrorLimit - 1; ++i)
+        error(i);
+    Command({0x31, 0x13});
+    Camera("\x06" + Frame({0xA0, 0x13}));
+    ASSERT_EQ(sink.replies, 1);
+    for (int i = 0; i < LinkSupervisor::kReceiveErrorLimit - 1; ++i)
+        error(i);
+    EXPECT_EQ(timers.window_closed, 0);
+    EXPECT_TRUE(comm.IsOpen());
+
+    error(LinkSupervisor::kReceiveErrorLimit - 1);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back(),
+              std::make_pair(std::string(" Serial Port not connected "), std::string("Comm.ERR")));
+    EXPECT_EQ(timers.window_closed, 1);
+    EXPECT_FALSE(comm.IsOpen());
+    ASSERT_FALSE(ui.diagnostics.empty());
+    EXPECT_EQ(ui.diagnostics.back(),
+              "giving up: the line on " + serial::TComm::PortLabel(1) +
+                  " brought 5 receive errors in a row and not one good frame "
+                  "(noise, another line speed, or another device sending)");
+}
+
 }  // namespace
