@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "link/supervisor.h"
 #include "pages/menu1.h"
 #include "tests/app/camera_fixture.h"
+#include "tests/serial/pty_pair.h"
 #include "transactions/sequencer.h"
 #include "ui/button.h"
 #include "ui/page_control.h"
@@ -435,6 +440,35 @@ TEST_F(WindowLinkTest, CloseBoxClosesThePort) {
     StartCamera();
     app::Tvamof& w = Connect(1);
     w.close();
+    EXPECT_FALSE(w.Comm1().IsOpen());
+}
+
+// A line that sends nothing but random bytes once the camera has identified itself (noise, a
+// device at another speed): each receive error raises its box, the operator closes each as it
+// comes, and the tool gives up after a few rather than raising boxes for ever.
+TEST_F(WindowLinkTest, ALineFloodedWithGarbageIsGivenUpOn) {
+    serial_test::PtyPair line(1);
+    PointPorts(line.path());
+    app::Tvamof& w = Open(0, testsupport::UnhurriedIntervals());
+    ASSERT_EQ(line.Receive(1), "\x05");
+    line.Send("CAM\x06");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Link().LinkState != 0; }, 10000));
+
+    std::uint32_t noise = 12345;
+    const auto flood = [&] {
+        std::string bytes(256, '\0');
+        for (char& b : bytes) {
+            noise = noise * 1103515245u + 12345u;
+            b = static_cast<char>(noise >> 16);
+        }
+        [[maybe_unused]] const ssize_t n = write(line.master(), bytes.data(), bytes.size());
+        return w.Ended();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(flood, 60000)) << "boxes: " << dialogs.Calls().size();
+    EXPECT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1);
+    const int error_boxes =
+        CountBoxes("sr_err1") + CountBoxes("Framing ERR.") + CountBoxes("comm LINK_STATUS");
+    EXPECT_LE(error_boxes, camlink::LinkSupervisor::kReceiveErrorLimit);
     EXPECT_FALSE(w.Comm1().IsOpen());
 }
 
