@@ -29,8 +29,9 @@ std::string SaveEeprom(const std::string& path, std::uint8_t device,
                        const std::vector<std::uint16_t>& eeprom, std::size_t words) {
     const std::string text =
         datfile::DatText(device, std::span(eeprom.data(), std::min(words, eeprom.size())));
-    if (!datfile::WriteFileReplacing(path, text))
-        return "cannot write the data file " + path;
+    std::string why;
+    if (!datfile::WriteFileReplacing(path, text, &why))
+        return "cannot write the data file " + path + " (" + why + ")";
     return {};
 }
 
