@@ -101,6 +101,7 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     data_copy_ = std::make_unique<pages::DataCopyGroup>(PageControl1_->Page(trans::kPageDebug),
                                                         *this, *copies_);
     sequencer_->decoders.Trans_end_ctop = [this] { copies_->Trans_end_ctop(); };
+    sequencer_->decoders.copy_refused = [this](int kind) { copies_->CopyRefused(kind); };
     sequencer_->decoders.data_copy_next = [this] { data_copy_->data_copy_next(); };
     sequencer_->decoders.block_copy_done = [this](int kind) { data_write_->block_copy_done(kind); };
     use_selections_ = std::make_unique<AdjustUseSelections>(*adjust_);

@@ -6,6 +6,7 @@
 
 #include "datfile/dat_io.h"
 #include "link/frame.h"
+#include "link/hex.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 
@@ -60,7 +61,9 @@ int CopyEngine::ctop_adr_chk(std::uint16_t value) {
     return kReadBackWords;
 }
 
-void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind) {
+void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
+                                 ui::ProgressBar& progress) {
+    progress.ShowCount(0, kWordsRead, kWordsUnit);
     ctop_adr_chk(0);
     host_.SrCommand(trans::Load(host_.Link().TxFrame, trans::cmd::EepromRead(device, 0)));
     host_.Trans().TransMode = trans::kModeTransfer;
@@ -75,6 +78,7 @@ void CopyEngine::Trans_end_ctop() {
     const CopyView* view = ViewFor(copy_host_.ActivePage(), host_.Trans().ReplyKind);
     if (view != nullptr && view->progress != nullptr) {
         view->progress->SetPosition(address);
+        view->progress->ShowCount(address + 1, kWordsRead, kWordsUnit);
     }
     if (more) {
         host_.SrCommand(4);
@@ -100,6 +104,28 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
     if (view->complete != nullptr) {
         view->complete->SetVisible(true);
     }
+}
+
+void CopyEngine::CopyRefused(int reply_kind) {
+    const camlink::LinkData& d = host_.Link();
+    const std::string status = " (status " + camlink::ByteToHex(d.R(0)) + ")";
+    const std::string address = camlink::WordToHex(trans::SentAddress(d));
+    if (reply_kind == kKindToCameraDsp) {  // the Debug page's line-by-line copy
+        copy_host_.Diagnostic("PC->Camera stopped: the camera refused the line for address " +
+                              address + " (" + camlink::BytesToHex(d.TxFrame.data() + 1, 6) +
+                              "...)" + status +
+                              "; the lines before it are in the camera, the "
+                              "rest of the file was not sent");
+        return;
+    }
+    const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
+    const QString path =
+        view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
+    const std::string eeprom = d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP";
+    copy_host_.Diagnostic(
+        "Camera->PC stopped: the camera refused the read of " + eeprom + " EEPROM address " +
+        address + status + "; nothing written; " +
+        (QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made"));
 }
 
 QString CopyEngine::ChooseOutputFile() {

@@ -34,6 +34,10 @@ struct CopyView {
     ui::Label* complete = nullptr;
 };
 
+// A copy's unit on its progress bar: words read from the camera, bytes of a file sent.
+inline const QString kWordsUnit = QStringLiteral("words");
+inline const QString kBytesUnit = QStringLiteral("bytes");
+
 class CopyEngine {
   public:
     static constexpr int kReadBackWords = copies::kReadBackWords;
@@ -52,8 +56,12 @@ class CopyEngine {
     // A read of the copy has been answered with A0: store the word, then read the next
     // address or, after address 255, write the file.
     void Trans_end_ctop();
-    // Sends the first read of a Camera->PC copy of `device` (TransMode 2, `reply_kind`).
-    void StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind);
+    // Sends the first read of a Camera->PC copy of `device` (TransMode 2, `reply_kind`) and
+    // shows the count of words read on `progress`.
+    void StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind, ui::ProgressBar& progress);
+    // The camera refused a command of the copy of `reply_kind`, which stops there: one line
+    // for the terminal names the copy, what was refused and what became of the file.
+    void CopyRefused(int reply_kind);
 
     // SaveDialog1, then the overwrite question for an existing file. Empty when the operator
     // cancelled or answered No.

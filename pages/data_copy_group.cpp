@@ -31,6 +31,7 @@ DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& 
 void DataCopyGroup::Begin(const QString& direction) {
     Label22->SetCaption(direction);
     ProgressBar1->SetPosition(0);
+    ProgressBar1->HideCount();
     complete->SetVisible(false);
     Copyfname->SetCaption({});
 }
@@ -48,7 +49,7 @@ void DataCopyGroup::CtopOkClick() {
         return;
     }
     Copyfname->SetCaption(path);
-    engine_.StartCameraToPc(trans::kGroupDspEeprom, kKindFromCameraDsp);
+    engine_.StartCameraToPc(trans::kGroupDspEeprom, kKindFromCameraDsp, *ProgressBar1);
     ProgressBar1->SetMax(CopyEngine::kWordsRead);
     ProgressBar1->SetPosition(0);
 }
@@ -67,6 +68,7 @@ void DataCopyGroup::ptocOkClick() {
         return;
     }
     ProgressBar1->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
+    ProgressBar1->ShowPositionCount(kBytesUnit);
     if (engine_.DatReadLine() == 1) {
         host_.SrCommand(kLineCount);
         host_.Trans().TransMode = trans::kModeTransfer;

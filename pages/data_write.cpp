@@ -138,6 +138,7 @@ void DataWritePage::CameraToPc(const Side& side) {
     }
     side.direction->SetCaption(QStringLiteral("Camera->PC"));
     side.progress->SetPosition(0);
+    side.progress->HideCount();
     side.complete->SetVisible(false);
     side.file_name->SetCaption({});
     const QString path = engine_.ChooseOutputFile();
@@ -145,7 +146,7 @@ void DataWritePage::CameraToPc(const Side& side) {
         return;
     }
     side.file_name->SetCaption(path);
-    engine_.StartCameraToPc(side.eeprom->device, side.from_camera_kind);
+    engine_.StartCameraToPc(side.eeprom->device, side.from_camera_kind, *side.progress);
     side.progress->SetMax(side.eeprom->words_in_file);
     side.progress->SetPosition(0);
 }
@@ -157,6 +158,7 @@ void DataWritePage::PcToCamera(const Side& side) {
     }
     side.direction->SetCaption(QStringLiteral("PC->Camera"));
     side.progress->SetPosition(0);
+    side.progress->HideCount();
 
     bool decided = false;
     if (side.same->Checked()) {
@@ -176,6 +178,7 @@ void DataWritePage::PcToCamera(const Side& side) {
     }
     side.progress->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
     side.progress->SetPosition(16);
+    side.progress->ShowPositionCount(kBytesUnit);
     // A file that set no byte of the image is refused before anything is sent.
     if (engine_.DatLoadImage() != 1) {
         return;

@@ -71,6 +71,12 @@ bool Sequencer::StatusCheck() {
     return false;
 }
 
+bool Sequencer::CopyStatusCheck() {
+    if (!Done(d_) && decoders.copy_refused)
+        decoders.copy_refused(t_.ReplyKind);
+    return StatusCheck();
+}
+
 void Sequencer::trans_end_cstm() {
     if (!Done(d_))
         host_.ShowMessage(kErrorText, kErrorTitle);
@@ -111,7 +117,7 @@ void Sequencer::Dispatch() {
                     Wired(decoders.block_copy_done, "block_copy_done")(kind);
                 }
             } else if (kind == 6 || kind == 12) {
-                if (transfer && StatusCheck())
+                if (transfer && CopyStatusCheck())
                     Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else {
                 GuardedDecode(cstm);
@@ -129,10 +135,10 @@ void Sequencer::Dispatch() {
                 if (StatusCheck() && SentRead(d_))
                     Wired(decoders.Trans_rd_dbg, "Trans_rd_dbg")();
             } else if (kind == 5) {
-                if (transfer && StatusCheck())
+                if (transfer && CopyStatusCheck())
                     Wired(decoders.data_copy_next, "data_copy_next")();
             } else if (kind == 6) {
-                if (transfer && StatusCheck())
+                if (transfer && CopyStatusCheck())
                     Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else if (kind == kReplySingle) {
                 t_.TransMode = kModeIdle;

@@ -49,6 +49,8 @@ struct PageDecoders {
     std::function<void(int reply_kind)> block_copy_done;
     // Debug page: the next line of the data file to the camera (kind 5).
     std::function<void()> data_copy_next;
+    // A copy's command was refused (kind 5, 6 or 12): the copy stops there. Optional.
+    std::function<void(int reply_kind)> copy_refused;
     // Adjust page's preset buttons follow the ATW check box.
     std::function<void()> Trans_cstm_hidden;
 };
@@ -80,6 +82,8 @@ class Sequencer : public camlink::ReplySink {
     void Dispatch();
     void GuardedDecode(const std::function<void()>& decoder);
     bool StatusCheck();
+    // StatusCheck for a reply of a copy, which a refusal stops.
+    bool CopyStatusCheck();
 
     camlink::LinkData& d_;
     TransData& t_;

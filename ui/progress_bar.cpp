@@ -18,4 +18,18 @@ void ProgressBar::SetPosition(int position) {
     setValue(std::clamp(position, minimum(), std::max(minimum(), maximum())));
 }
 
+void ProgressBar::ShowCount(int done, int total, const QString& unit) {
+    setFormat(QStringLiteral("%1 / %2 %3").arg(done).arg(total).arg(unit));
+    setTextVisible(true);
+}
+
+void ProgressBar::ShowPositionCount(const QString& unit) {
+    setFormat(QStringLiteral("%v / %m ") + unit);  // the bar's own value and maximum
+    setTextVisible(true);
+}
+
+void ProgressBar::HideCount() {
+    setTextVisible(false);
+}
+
 }  // namespace ui

@@ -126,6 +126,7 @@ TEST_F(WindowDataTransferTest, DspCameraToPcWritesTheEepromAsAnExactFile) {
     EXPECT_EQ(Page().Label35->Caption(), "Camera->PC");
     EXPECT_EQ(Page().Copyfname2->Caption(), File("dsp.dat"));
     EXPECT_EQ(Page().ProgressBar3->Position(), 255);
+    EXPECT_EQ(Page().ProgressBar3->CountText(), "256 / 256 words");
     ASSERT_EQ(dialogs.Calls().size(), 1);
     EXPECT_EQ(dialogs.Calls()[0].kind, Kind::SaveFile);
     EXPECT_EQ(dialogs.Calls()[0].text, "*.dat");
@@ -171,6 +172,7 @@ TEST_F(WindowDataTransferTest, PcToCameraSendsOneBlockThenResetsAndRepeatsWithSa
     EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(words.begin(), words.begin() + 256));
     EXPECT_TRUE(Page().Same->Checked());
     EXPECT_EQ(Page().ProgressBar3->Position(), 8192);
+    EXPECT_EQ(Page().ProgressBar3->CountText(), "8192 / 8192 bytes");
     EXPECT_EQ(Page().Label35->Caption(), "PC->Camera");
     ASSERT_EQ(Commands().size(), 1u);  // the reset
     EXPECT_EQ(Commands()[0], P({0xF1}));
@@ -432,26 +434,74 @@ TEST_F(WindowDataTransferTest, DebugGroupCopiesTheDspEepromOutAndLineByLineBack)
     EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(expected.begin(), expected.begin() + 256));
     EXPECT_EQ(Group().ProgressBar1->Max(), 8194);
     EXPECT_EQ(Group().ProgressBar1->Position(), 8194);
+    EXPECT_EQ(Group().ProgressBar1->CountText(), "8194 / 8194 bytes");
     EXPECT_EQ(Group().Label22->Caption(), "PC->Camera");
 }
 
+// A refused read stops the copy where it is; the terminal names the copy, the address and
+// what became of the file, which a refused copy never touches.
 TEST_F(WindowDataTransferTest, ARefusedReplyStopsTheCopyWithTransModeTwo) {
     StartCamera();
     Connect(2);
+    for (const bool earlier_file : {false, true}) {
+        SCOPED_TRACE(earlier_file ? "over an earlier file" : "no earlier file");
+        const QString path = File(earlier_file ? "kept.dat" : "stop.dat");
+        if (earlier_file) {
+            Put(path, "earlier\r\n");
+            dialogs.QueueConfirm(true);
+        }
+        Camera([](sim::Camera& c) {
+            c.faults().status.push_back({{0x31, 0x0C, 0x00, 0x10}, 0xE0, 1});
+        });
+        camera->ClearRecords();
+        dialogs.QueueFileName(path);
+        const int boxes = CountBoxes(" Error ", "ERR");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->PageControl1().isEnabled(); }, 5000));
+        ::testing::internal::CaptureStderr();
+        Group().CtopOk->click();
+        const bool refused =
+            QTest::qWaitFor([&] { return CountBoxes(" Error ", "ERR") == boxes + 1; }, 10000);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(refused) << Diagnosis();
+        EXPECT_FALSE(window->Link().CommandBusy);  // no further read went out
+        EXPECT_EQ(Commands().size(), 0x11u);
+        EXPECT_EQ(window->Trans().TransMode, trans::kModeTransfer);
+        EXPECT_FALSE(Group().complete->Visible());
+        EXPECT_EQ(Group().ProgressBar1->CountText(), "16 / 256 words");
+        EXPECT_NE(err.find(": Camera->PC stopped: the camera refused the read of DSP EEPROM "
+                           "address 0010 (status E0); nothing written; " +
+                           std::string(earlier_file ? "the earlier file is kept\n"
+                                                    : "no file was made\n")),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(QFile::exists(path), earlier_file);
+        if (earlier_file)
+            EXPECT_EQ(Contents(path), "earlier\r\n");
+        window->Trans().TransMode = trans::kModeIdle;  // as the next operation would
+    }
+}
+
+TEST_F(WindowDataTransferTest, ARefusedLineStopsTheLineByLineCopyAndSaysWhere) {
+    StartCamera();
+    Connect(2);
+    Put(File("back.dat"), ExpectedFile(0x0C, 256, Pattern(0x5555)));
     Camera([](sim::Camera& c) {
-        c.faults().status.push_back({{0x31, 0x0C, 0x00, 0x10}, 0xE0, 1});
+        c.faults().status.push_back({{0x21, 0x0C, 0x00, 0x03}, 0xE0, 1});
     });
     camera->ClearRecords();
-    dialogs.QueueFileName(File("stop.dat"));
-
-    Group().CtopOk->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CountBoxes(" Error ", "ERR") == 1; }, 10000))
-        << Diagnosis();
-    EXPECT_FALSE(window->Link().CommandBusy);  // no further read went out
-    EXPECT_EQ(Commands().size(), 0x11u);
-    EXPECT_EQ(window->Trans().TransMode, trans::kModeTransfer);
-    EXPECT_FALSE(Group().complete->Visible());
-    EXPECT_FALSE(QFile::exists(File("stop.dat")));
+    dialogs.QueueFileName(File("back.dat"));
+    ::testing::internal::CaptureStderr();
+    Group().ptocOk->click();
+    const bool refused = QTest::qWaitFor([&] { return CountBoxes(" Error ", "ERR") == 1; }, 10000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(refused) << Diagnosis();
+    EXPECT_EQ(Commands().size(), 4u);
+    EXPECT_EQ(Group().ProgressBar1->CountText(), "128 / 8192 bytes");
+    EXPECT_NE(err.find(": PC->Camera stopped: the camera refused the line for address 0003 "
+                       "(210C00032FFA...) (status E0); the lines before it are in the camera, "
+                       "the rest of the file was not sent\n"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(WindowDataTransferTest, EmptyFileSendsNothingAndShowsNothing) {
