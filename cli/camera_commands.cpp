@@ -542,9 +542,13 @@ int CameraRun::Station() {
             break;
 
         // That camera goes away: it stops answering, or its line goes with it (a device that
-        // hangs up or can no longer be opened).
+        // hangs up or can no longer be opened). A camera just reset may be silent while it
+        // starts: it is given as long to answer again as a verify gives it.
         std::fprintf(stderr, "camadjust-cli: %s: done; waiting for the camera to go\n",
                      port_.c_str());
+        if (r == Result::kDone && !o_.verify && !o_.lines &&
+            session_.Connect(kAfterResetWait) == Result::kInterrupted)
+            break;
         for (int unanswered = 0;
              unanswered < kPollsUnansweredForGone && !session_.TakeLineGone();) {
             const Result poll = Poll(true);

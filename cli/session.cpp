@@ -55,8 +55,11 @@ void Session::Close() {
 }
 
 Session::Result Session::Connect(std::chrono::milliseconds wait) {
-    Close();
-    // A supervisor that gave up on a camera stays given up: each camera gets a fresh one.
+    // The port stays open from one question to the next, as the window keeps it: it is opened
+    // afresh only when it is not open or its line has hung up.
+    const bool reopen = !comm_.IsOpen() || !comm_.WatcherRunning();
+    reply_timer_.stop();
+    // A supervisor that gave up on a camera stays given up: each connection gets a fresh one.
     link_ = camlink::LinkData{};
     supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
     camera_id_.clear();
@@ -67,6 +70,10 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
             return;
         }
         wait_timer_.start(static_cast<int>(wait.count()));
+        if (!reopen) {
+            supervisor_->IdEnq();
+            return;
+        }
         supervisor_->Trans_Create();
         if (!comm_.IsOpen()) {
             line_gone_ = true;
@@ -75,8 +82,6 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
     });
     connecting_ = false;
     wait_timer_.stop();
-    if (result != Result::kDone)
-        Close();
     return result;
 }
 

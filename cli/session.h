@@ -45,8 +45,8 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens the port afresh and sends ENQ; kDone once the camera has sent its identification
-    // and ACK, kNoCamera when nothing did within `wait`.
+    // Opens the port (unless it is open and its line up) and sends ENQ; kDone once the camera
+    // has sent its identification and ACK, kNoCamera when nothing did within `wait`.
     Result Connect(std::chrono::milliseconds wait);
     // Lets go of the port.
     void Close();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -199,6 +201,29 @@ TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     EXPECT_EQ(QString(station.readAllStandardOutput()).count("\"result\":\"ok\""), 2);
     ASSERT_TRUE(StopAndSave(second));
     EXPECT_EQ(Read(File("saved-b.dat")), Image(0x5A5A));
+}
+
+// A camera that stays plugged in is asked whether it is there, and not written again; Ctrl+C
+// then ends the station between cameras with status 0.
+TEST_F(CliCamsimTest, StationWritesACameraThatStaysOnceAndEndsOnSigint) {
+    Write(File("image.dat"), Image(0x1111));
+    CamsimProcess camsim;
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    QProcess station;
+    station.start(BinDir() + "/camadjust-cli", {"--port", camsim.Path(), "--log", File("log.csv"),
+                                                "station", File("image.dat")});
+    ASSERT_TRUE(station.waitForStarted(5000));
+    auto rows = [&] { return QString::fromStdString(Read(File("log.csv"))).count("\r\n"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }, 60000));
+    const int asked = camsim.Enquiries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Enquiries() >= asked + 3; }, 60000));
+    EXPECT_EQ(rows(), 1);
+
+    ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+    ASSERT_TRUE(Ends(station, 10000));
+    EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.exitCode(), 0) << station.readAllStandardError().toStdString();
+    EXPECT_EQ(rows(), 1);
 }
 
 // The exit statuses of the commands that need no camera, and of a port with none.

@@ -33,6 +33,12 @@ class CamsimProcess {
     QString Path() const { return path_; }
     QProcess& Process() { return process_; }
 
+    // Identification requests (ENQ alone in a chunk) the tool has sent so far.
+    int Enquiries() {
+        log_ += process_.readAllStandardError();
+        return static_cast<int>(log_.count("tool  > 05\n"));
+    }
+
     // The command payloads the tool sent, from the log of received chunks.
     std::vector<std::vector<std::uint8_t>> Commands() {
         log_ += process_.readAllStandardError();
