@@ -94,6 +94,9 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
     ram_display_ =
         std::make_unique<pages::RamDisplayPage>(PageControl1_->Page(trans::kPageRamDisplay), *this);
     sequencer_->decoders.debug_tend = [this] { ram_display_->debug_tend(); };
+    // A Repeat loop is stopped where it was started: its check box alone stays within reach.
+    PageControl1_->KeepReachable(ram_display_->RamRepeat,
+                                 [this] { return ram_display_->RamRepeat->Checked(); });
 
     copies_ = std::make_unique<pages::CopyEngine>(*this, *this, dialogs_);
     data_write_ = std::make_unique<pages::DataWritePage>(PageControl1_->Page(trans::kPageDataWrite),

@@ -4,6 +4,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/radio_group.h"
 
@@ -100,18 +101,58 @@ void PageControl::SetEnabled(bool enabled) {
     if (!enabled && isEnabled()) {
         QWidget* focus = window()->focusWidget();
         focus_while_disabled_ = focus != nullptr && isAncestorOf(focus) ? focus : nullptr;
+        setEnabled(false);
+        Lift(focus != nullptr && focus == kept_.control);
+        return;
     }
-    setEnabled(enabled);
     if (!enabled)
         return;
-    // Only where the focus is nowhere: a control the operator clicked meanwhile keeps it.
-    // In a radio group the focus goes to the item checked meanwhile.
+    PutBack();
+    setEnabled(true);
+    // Only where the focus is nowhere: a control the operator clicked meanwhile keeps it. In a
+    // radio group the focus goes to the item checked meanwhile.
     QWidget* focus = RadioGroup::FocusTarget(focus_while_disabled_);
     focus_while_disabled_ = nullptr;
     if (focus != nullptr && window()->focusWidget() == nullptr && focus->isVisible() &&
         focus->isEnabled()) {
         focus->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void PageControl::KeepReachable(QWidget* control, std::function<bool()> when) {
+    kept_.control = control;
+    kept_.when = std::move(when);
+}
+
+void PageControl::Lift(bool had_focus) {
+    QWidget* control = kept_.control;
+    QWidget* page = currentWidget();
+    if (control == nullptr || page == nullptr || !page->isAncestorOf(control) ||
+        control->isHidden() || !control->isVisibleTo(page) || !kept_.when || !kept_.when())
+        return;
+    kept_.home = control->parentWidget();
+    kept_.geometry = control->geometry();
+    const QPoint at = control->mapTo(parentWidget(), QPoint(0, 0));
+    control->setParent(parentWidget());
+    control->move(at);
+    control->show();
+    control->raise();
+    if (had_focus)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void PageControl::PutBack() {
+    QWidget* control = kept_.control;
+    if (control == nullptr || kept_.home == nullptr)
+        return;
+    const bool had_focus = control->hasFocus();
+    control->setParent(kept_.home);
+    control->setGeometry(kept_.geometry);
+    control->show();
+    kept_.home = nullptr;
+    // Given back with the page below, where the focus was before the control was disabled.
+    if (had_focus)
+        focus_while_disabled_ = control;
 }
 
 void PageControl::SetTabVisible(int index, bool visible) {

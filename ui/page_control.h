@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <functional>
+
 #include "ui/control.h"
 #include "ui/handler.h"
 
@@ -53,15 +55,29 @@ class PageControl : public Control<QTabWidget> {
     // leaves it nowhere, so that the next key went to the first control of the window.
     void SetEnabled(bool enabled);
 
+    // A control of a page that stays within the operator's reach while this control is
+    // disabled, whenever `when` says so as the control is disabled and its page is on show:
+    // it is lifted onto this control's parent, at the same place on screen, and put back in
+    // its place when this control is enabled again. Everything else stays out of reach.
+    void KeepReachable(QWidget* control, std::function<bool()> when);
+
     Handler OnChange;
 
   private:
     void CurrentChanged(int index);
+    void Lift(bool had_focus);
+    void PutBack();
 
     QList<TabSheet*> pages_;
     bool code_change_ = false;
     int shown_ = -1;                          // the page last brought to the front
     QPointer<QWidget> focus_while_disabled_;  // had the focus when the control was disabled
+    struct Kept {
+        QPointer<QWidget> control;
+        std::function<bool()> when;
+        QPointer<QWidget> home;  // its parent while in its place; null while in its place
+        QRect geometry;          // its place there
+    } kept_;
 };
 
 }  // namespace ui

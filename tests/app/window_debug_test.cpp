@@ -201,6 +201,42 @@ TEST_F(WindowDebugTest, RamDumpAndAreaSamplesShowTheCameraMemory) {
     EXPECT_TRUE(dialogs.Calls().isEmpty());
 }
 
+// A Repeat loop is stopped where it was started: while it runs, its check box alone takes the
+// operator's click at its place on the page (the tabs and every other control stay out of
+// reach); unticked, the loop ends once the dump under way is shown, and the box is back in its
+// place on the page.
+TEST_F(WindowDebugTest, RepeatAloneStaysWithinReachAndUntickedEndsItsLoop) {
+    StartCamera();
+    OnRamDisplay();
+    ui::CheckBox* repeat = Ram().RamRepeat;
+    QWidget* home = repeat->parentWidget();
+    const QRect place = repeat->geometry();
+    const QPoint inside = repeat->mapTo(window.get(), QPoint(6, place.height() / 2));
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    ASSERT_TRUE(repeat->Checked());
+    Ram().RamCount->SetText("20");
+    ASSERT_TRUE(WaitForCommands(2 * 16)) << "two cycles; " << Diagnosis();
+
+    EXPECT_FALSE(window->PageControl1().isEnabled());
+    EXPECT_EQ(window->childAt(inside), repeat) << "the box is not where the operator sees it";
+    EXPECT_TRUE(ui::OperatorCanReach(repeat));
+    for (const QWidget* other :
+         {static_cast<QWidget*>(Ram().ramAdr), static_cast<QWidget*>(Ram().samp),
+          static_cast<QWidget*>(Ram().btn_ram_w),
+          static_cast<QWidget*>(window->PageControl1().tabBar())})
+        EXPECT_FALSE(ui::OperatorCanReach(other)) << other->objectName().toStdString();
+
+    QTest::mouseClick(window->childAt(inside), Qt::LeftButton);
+    EXPECT_FALSE(repeat->Checked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 5000)) << Diagnosis();
+    EXPECT_EQ(Commands().size() % 16, 0U) << "the dump under way ran to its end";
+    EXPECT_EQ(Ram().Memo1->Lines().size(), 2);
+    EXPECT_EQ(repeat->parentWidget(), home);
+    EXPECT_EQ(repeat->geometry(), place);
+    EXPECT_TRUE(ui::OperatorCanReach(Ram().ramAdr));
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
 TEST_F(WindowDebugTest, ExitAndCloseBoxEndARepeatLoop) {
     for (const bool close_box : {false, true}) {
         SCOPED_TRACE(close_box ? "close box" : "Exit");
