@@ -66,6 +66,7 @@ Exit status:
   2  usage error
   3  no port, or no camera answering on it (or the camera stopped answering)
   4  file error (cannot read or write a file, or the file sets no word)
+  130, 143  read or verify stopped by SIGINT or SIGTERM (the file left as it was)
 
 Environment:
   CAMADJ_COM1              COM1's device, the default for --port
