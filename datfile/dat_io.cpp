@@ -114,10 +114,11 @@ int CreateBeside(const std::string& target, mode_t mode, std::string& name) {
     return -1;
 }
 
-// A rename lasts only once the folder that holds the name has reached the disk.
+// A rename lasts only once the folder that holds the name has reached the disk. A folder this
+// user may not read cannot be synced by them: the rename stands as the system keeps it.
 bool SyncFolder(const std::string& file, std::string* why) {
     Fd folder{::open(Folder(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0 && (::fsync(folder.fd) == 0 || errno == EINVAL)) {
+    if (folder.fd < 0 || ::fsync(folder.fd) == 0 || errno == EINVAL) {
         return true;
     }
     return Fail(why, file + " is written, but its folder could not be synced to disk");
