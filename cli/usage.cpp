@@ -62,7 +62,7 @@ result (ok, refused, mismatch, no-camera, lost, file-error, interrupted), second
 Exit status:
   0  done
   1  the camera refused a command, verify found differences, dat check found problems,
-     dat diff found differences
+     dat diff found differences, a station camera failed (refused, mismatch, lost)
   2  usage error
   3  no port, or no camera answering on it (or the camera stopped answering)
   4  file error (cannot read or write a file, or the file sets no word)
