@@ -231,6 +231,9 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
     Write(File("a.dat"), Image(1));
     Write(File("b.dat"), Image(2));
     Write(File("bad.dat"), Image(1) + "210C02\r\n");
+    Write(File("high.dat"), "210C0080ABCD000000000000000000\r\n");  // past a 7F block
+    Write(File("gap.dat"),
+          "210C0000ABCD000000000000000000\r\n\n210C0001ABCD000000000000000000\r\n");
     struct Case {
         QStringList args;
         int status;
@@ -247,6 +250,9 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
         {{"write", File("a.dat"), "--block", "3FF"}, 2},
         {{"--port", File("no-such-port"), "identify"}, 3},
         {{"--port", File("no-such-port"), "write", File("none.dat")}, 4},
+        {{"--port", File("no-such-port"), "write", File("high.dat"), "--block", "7F"}, 4},
+        {{"--port", File("no-such-port"), "write", File("high.dat")}, 3},
+        {{"--port", File("no-such-port"), "write", File("gap.dat"), "--lines"}, 4},
         {{"--port", File("no-such-port"), "read", "--eeprom", "dsp", "-o", File("no/such.dat")}, 4},
         {{"--help"}, 0},
     };
