@@ -130,6 +130,7 @@ void Tvamof::BuildLayout(int mode) {
     lblpass_ = new ui::Label(Panelbase_, "lblpass", {224, 16, 64, 16}, "Password");
     password_ = new ui::EditBox(Panelbase_, "password", {296, 8, 33, 24}, "****");
     password_->SetPasswordChar(QLatin1Char('*'));
+    lblpass_->Names(password_);
     lblpass_->SetVisible(false);
     password_->SetVisible(false);
 

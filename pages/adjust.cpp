@@ -44,10 +44,12 @@ void AdjustPage::Build(QWidget* sheet) {
     const auto timing_field = [this](int row, const QString& label, const QString& name,
                                      const QString& spin, ui::SpinButton*& spin_out) {
         const int top = 24 + row * 30;
-        new ui::Label(GroupBox6, "lbl_" + name, {12, top + 4, 80, 16}, label);
+        auto* caption = new ui::Label(GroupBox6, "lbl_" + name, {12, top + 4, 80, 16}, label);
         auto* edit = new ui::EditBox(GroupBox6, name, {100, top, 28, 24}, "0");
         edit->SetMaxLength(1);
         spin_out = new ui::SpinButton(GroupBox6, spin, {130, top, 18, 24}, edit);
+        caption->Names(edit);
+        caption->Names(spin_out);
         return edit;
     };
     rg_delay = timing_field(0, "RG Delay", "rg_delay", "SpinButton1", SpinButton1);
@@ -57,10 +59,12 @@ void AdjustPage::Build(QWidget* sheet) {
     GroupBox6->SetVisible(false);
 
     GroupBox10 = new ui::GroupBox(Panel8, "GroupBox10", {16, 12, 180, 70}, "DC Lens ");
-    new ui::Label(GroupBox10, "lbl_offset", {12, 32, 60, 16}, "Offset ");
+    auto* offset = new ui::Label(GroupBox10, "lbl_offset", {12, 32, 60, 16}, "Offset ");
     pwm_ref = new ui::EditBox(GroupBox10, "pwm_ref", {80, 28, 36, 24}, "00");
     pwm_ref->SetMaxLength(2);
     pwmspin = new ui::SpinButton(GroupBox10, "pwmspin", {118, 28, 18, 24}, pwm_ref);
+    offset->Names(pwm_ref);
+    offset->Names(pwmspin);
 
     GroupBox8 = new ui::GroupBox(Panel8, "GroupBox8", {212, 12, 260, 234}, "W/B Preset");
     atw_chk = new ui::CheckBox(GroupBox8, "atw_chk", {16, 28, 100, 22}, "ATW");

@@ -48,17 +48,24 @@ void CcdDefectPage::Build(QWidget* sheet) {
     h_rev = new ui::RadioGroup(GroupBox13, "h_rev", {8, 190, 100, 70}, "MIRROR", {"OFF", "ON"});
 
     GroupBox1 = new ui::GroupBox(GroupBox13, "GroupBox1", {116, 12, 214, 196}, "CCD Defect");
-    new ui::Label(GroupBox1, "lbl_odd", {72, 24, 48, 16}, "Odd ");
-    new ui::Label(GroupBox1, "lbl_even", {140, 24, 48, 16}, "Even ");
-    new ui::Label(GroupBox1, "lbl_read_x", {12, 48, 48, 16}, "X");
-    new ui::Label(GroupBox1, "lbl_read_y", {12, 78, 48, 16}, "Y");
-    new ui::Label(GroupBox1, "lbl_peek", {12, 108, 48, 16}, "Peek ");
-    read_x_odd = Display(GroupBox1, "read_x_odd", 68, 44);
-    read_y_odd = Display(GroupBox1, "read_y_odd", 68, 74);
-    kizu_peek_odd = Display(GroupBox1, "kizu_peek_odd", 68, 104);
-    read_x_evn = Display(GroupBox1, "read_x_evn", 136, 44);
-    read_y_evn = Display(GroupBox1, "read_y_evn", 136, 74);
-    kizu_peek_evn = Display(GroupBox1, "kizu_peek_evn", 136, 104);
+    auto* odd = new ui::Label(GroupBox1, "lbl_odd", {72, 24, 48, 16}, "Odd ");
+    auto* even = new ui::Label(GroupBox1, "lbl_even", {140, 24, 48, 16}, "Even ");
+    auto* x = new ui::Label(GroupBox1, "lbl_read_x", {12, 48, 48, 16}, "X");
+    auto* y = new ui::Label(GroupBox1, "lbl_read_y", {12, 78, 48, 16}, "Y");
+    auto* peek = new ui::Label(GroupBox1, "lbl_peek", {12, 108, 48, 16}, "Peek ");
+    // Each read-out is named by its row and its column: "X Odd" ... "Peek Even".
+    const auto display = [this](ui::Label* row, ui::Label* column, const QString& name, int left,
+                                int top) {
+        ui::EditBox* box = Display(GroupBox1, name, left, top);
+        ui::SetLabelName(box, row->Caption().trimmed() + ' ' + column->Caption().trimmed());
+        return box;
+    };
+    read_x_odd = display(x, odd, "read_x_odd", 68, 44);
+    read_y_odd = display(y, odd, "read_y_odd", 68, 74);
+    kizu_peek_odd = display(peek, odd, "kizu_peek_odd", 68, 104);
+    read_x_evn = display(x, even, "read_x_evn", 136, 44);
+    read_y_evn = display(y, even, "read_y_evn", 136, 74);
+    kizu_peek_evn = display(peek, even, "kizu_peek_evn", 136, 104);
     kizu_read = new ui::Button(GroupBox1, "kizu_read", {12, 148, 88, 32}, "Read");
     xy_set = new ui::Button(GroupBox1, "xy_set", {112, 148, 88, 32}, "X,Y Set");
 
@@ -80,6 +87,9 @@ void CcdDefectPage::Build(QWidget* sheet) {
     new ui::Label(fine_adj, "lbl_ay", {108, 274, 16, 16}, "Y");
     kizu_ay = new ui::EditBox(fine_adj, "kizu_ay", {126, 270, 60, 24}, "0000");
     kizu_ay->SetMaxLength(4);
+    // The boxes hold the cursor's position; "X" and "Y" alone would not say of what.
+    ui::SetLabelName(kizu_ax, QStringLiteral("Cursor X"));
+    ui::SetLabelName(kizu_ay, QStringLiteral("Cursor Y"));
     kizu_save = new ui::Button(fine_adj, "kizu_save", {8, 310, 120, 32}, "Save");
     kizu_cancel = new ui::Button(fine_adj, "kizu_cancel", {140, 310, 120, 32}, "Cancel");
 }

@@ -22,6 +22,10 @@ DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& 
     Copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     complete = new ui::Label(GroupBox2, "complete", {232, 102, 57, 16}, "Complete");
     complete->SetVisible(false);
+    // The progress bar is named by the direction beside it, the file panel while it is empty
+    // by its caption label.
+    Label22->Names(ProgressBar1);
+    Label9->Names(Copyfname);
 
     engine_.SetView(trans::kPageDebug, kKindFromCameraDsp, {ProgressBar1, Copyfname, complete});
     CtopOk->OnClick = [this] { CtopOkClick(); };

@@ -74,6 +74,8 @@ void DataWritePage::BuildDspPanel(QWidget* parent) {
     Copyfname2->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     complete2 = new ui::Label(Panel7, "complete2", {16, 204, 80, 16}, "Complete");
     complete2->SetVisible(false);
+    Label35->Names(ProgressBar3);
+    Label33->Names(Copyfname2);
     EEptype = new ui::RadioGroup(Panel7, "EEptype", {200, 140, 73, 25}, "Type", kTypes, 1);
     EEptype->SetVisible(false);
 }
@@ -91,6 +93,8 @@ void DataWritePage::BuildMpuPanel(QWidget* parent) {
     mep_copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mep_complete = new ui::Label(mep_panel, "mep_complete", {16, 204, 80, 16}, "Complete");
     mep_complete->SetVisible(false);
+    mep_label35->Names(mep_ProgressBar);
+    Label24->Names(mep_copyfname);
     // Kept with the layout; the MPU block follows EEptype like the DSP block.
     mep_EEptype =
         new ui::RadioGroup(mep_panel, "mep_EEptype", {200, 140, 73, 25}, "Type", kTypes, 0);

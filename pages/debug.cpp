@@ -58,6 +58,10 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     DspDatSpin = new ui::SpinButton(GroupBox_dsp, "DspDatSpin", {122, 52, 18, 24}, DspData);
     lbl_dspradix = new ui::Label(GroupBox_dsp, "lbl_dspradix", {10, 88, 50, 16}, "Mask");
     DspRadix = HexBox(GroupBox_dsp, "DspRadix", {64, 84, 56, 24}, "FFFF", kHexWordLength);
+    lbl_dspadr->Names(DspAdr);
+    lbl_dspdata->Names(DspData);
+    lbl_dspdata->Names(DspDatSpin);
+    lbl_dspradix->Names(DspRadix);
 
     GroupBox_eep = new ui::GroupBox(sheet, "GroupBox_eep", {8, 128, 300, 72}, "EEPROM (DSP)");
     lbl_eepadr = new ui::Label(GroupBox_eep, "lbl_eepadr", {10, 20, 50, 16}, "Address");
@@ -66,6 +70,10 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     lbl_eepdata = new ui::Label(GroupBox_eep, "lbl_eepdata", {110, 20, 50, 16}, "Data");
     Eepdata = HexBox(GroupBox_eep, "Eepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
     SpinEepdat = new ui::SpinButton(GroupBox_eep, "SpinEepdat", {168, 38, 18, 24}, Eepdata);
+    lbl_eepadr->Names(eepadr);
+    lbl_eepadr->Names(eepadrspin);
+    lbl_eepdata->Names(Eepdata);
+    lbl_eepdata->Names(SpinEepdat);
 
     // Nothing shows this group; its handlers are built all the same.
     GroupBox_mep = new ui::GroupBox(sheet, "GroupBox_mep", {316, 128, 300, 72}, "EEPROM (MPU)");
@@ -75,6 +83,10 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     lbl_mepdata = new ui::Label(GroupBox_mep, "lbl_mepdata", {110, 20, 50, 16}, "Data");
     mepdata = HexBox(GroupBox_mep, "mepdata", {110, 38, 56, 24}, "Data", kHexWordLength);
     SpinMepdat = new ui::SpinButton(GroupBox_mep, "SpinMepdat", {168, 38, 18, 24}, mepdata);
+    lbl_mepadr->Names(mepadr);
+    lbl_mepadr->Names(mepadrspin);
+    lbl_mepdata->Names(mepdata);
+    lbl_mepdata->Names(SpinMepdat);
     GroupBox_mep->SetVisible(false);
 
     GroupBox_push = new ui::GroupBox(sheet, "GroupBox_push", {316, 8, 300, 114}, "Push SW");

@@ -26,6 +26,8 @@ Setting BuildSetting(QWidget* sheet, int row, const QString& key, const QString&
         new ui::GroupBox(sheet, "GroupBox_" + key, {16, kTop + row * kRowPitch, 440, 66}, caption);
     auto* min = new ui::Label(box, "lbl_" + key + "_min", {12, 30, 44, 16}, min_text);
     auto* bar = new ui::TrackBar(box, "Bar_" + key, {60, 22, 316, 34}, 0, 8);
+    // The bar is all the group holds beside its end labels: the group's caption is its own.
+    ui::SetLabelName(bar, caption);
     bar->SetPageSize(1);
     bar->SetFrequency(1);
     auto* max = new ui::Label(box, "lbl_" + key + "_max", {384, 30, 48, 16}, max_text);

@@ -25,6 +25,8 @@ Refinement BuildRefinement(QWidget* sheet, int top, const QString& box_name, con
     auto* box = new ui::GroupBox(sheet, box_name, {106, top, 300, 68}, caption);
     auto* min = new ui::Label(box, "lbl_" + key + "_min", {8, 30, 40, 16}, min_text);
     auto* bar = new ui::TrackBar(box, bar_name, {50, 22, 188, 32}, 0, bar_max);
+    // The bar is all the group holds beside its end labels: the group's caption is its own.
+    ui::SetLabelName(bar, caption);
     auto* max = new ui::Label(box, "lbl_" + key + "_max", {242, 30, 54, 16}, max_text);
     return {box, bar, min, max};
 }
@@ -46,6 +48,7 @@ void Menu2Page::Build(QWidget* sheet) {
     GroupBox_shut = new ui::GroupBox(sheet, "GroupBox_shut", {106, 4, 300, 84}, "Shutter Speed");
     lbl_shut_min = new ui::Label(GroupBox_shut, "lbl_shut_min", {8, 26, 40, 16}, "OFF  ");
     shut_sel = new ui::TrackBar(GroupBox_shut, "shut_sel", {50, 18, 188, 32}, 0, 15);
+    ui::SetLabelName(shut_sel, GroupBox_shut->Caption());
     lbl_shut_max = new ui::Label(GroupBox_shut, "lbl_shut_max", {242, 26, 54, 16}, "1/12000");
     sht_str = new ui::Label(GroupBox_shut, "sht_str", {124, 58, 64, 16}, QString(16, ' '));
 

@@ -71,6 +71,13 @@ RamDisplayPage::RamDisplayPage(QWidget* sheet, trans::PageHost& host) : host_(ho
     lbl_ram_data = new ui::Label(GroupBox_ram, "lbl_ram_data", {150, 332, 36, 16}, "Data ");
     ram_send_buff = HexBox(GroupBox_ram, "ram_send_buff", {188, 328, 32, 24}, "00", kByteLength);
     btn_ram_w = new ui::Button(GroupBox_ram, "btn_ram_w", {232, 326, 80, 28}, "Write");
+    lbl_ramadr->Names(ramAdr);
+    lbl_ramadr->Names(SpinRamAdr);
+    lbl_ramcount->Names(RamCount);
+    lbl_ramcount->Names(spinRamcount);
+    lbl_ramadrwr->Names(ramAdrwr);
+    lbl_ramadrwr->Names(SpinRamAdrwr);
+    lbl_ram_data->Names(ram_send_buff);
 
     ramAdr->OnChange = [this] { ramAdrChange(); };
     RamCount->OnChange = [this] { RamCountChange(); };

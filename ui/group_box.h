@@ -12,11 +12,15 @@ class GroupBox : public Control<QGroupBox> {
   public:
     GroupBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
         : Control(parent, name, geometry) {
-        setTitle(caption);
+        SetCaption(caption);
     }
 
     QString Caption() const { return title(); }
-    void SetCaption(const QString& caption) { setTitle(caption); }
+    // Qt would name a group inside another group after the outer one.
+    void SetCaption(const QString& caption) {
+        setTitle(caption);
+        setAccessibleName(caption);
+    }
 };
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "ui/panel.h"
+
 namespace ui {
 
 Label::Label(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
@@ -12,11 +14,31 @@ Label::Label(QWidget* parent, const QString& name, const QRect& geometry, const 
     setTextFormat(Qt::PlainText);
     setText(caption);
     FitToCaption();
+    // Qt names a label without text after the group it sits in, unless a label names it: this
+    // one names itself, so an empty caption is an empty name.
+    setBuddy(this);
 }
 
 void Label::SetCaption(const QString& caption) {
     setText(caption);
     FitToCaption();
+    NameControls();
+}
+
+void Label::Names(QWidget* control) {
+    named_.append(control);
+    NameControls();
+}
+
+void Label::NameControls() {
+    for (const QPointer<QWidget>& control : named_) {
+        // ui::Panel: inside a label, Panel alone is QFrame's frame shape.
+        if (auto* panel = dynamic_cast<ui::Panel*>(control.data())) {
+            panel->SetLabelName(text());
+        } else if (control) {
+            SetLabelName(control, text());
+        }
+    }
 }
 
 void Label::SetAutoSize(bool auto_size) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 
 #include "ui/control.h"
 #include "ui/handler.h"
@@ -19,6 +21,10 @@ class Label : public Control<QLabel> {
     bool AutoSize() const { return auto_size_; }
     void SetAutoSize(bool auto_size);
 
+    // This label stands beside `control`, which has no caption of its own: the control's
+    // accessible name is this label's caption, now and after every change of it.
+    void Names(QWidget* control);
+
     Handler OnDblClick;
 
   protected:
@@ -27,8 +33,10 @@ class Label : public Control<QLabel> {
 
   private:
     void FitToCaption();
+    void NameControls();
 
     bool auto_size_ = true;
+    QList<QPointer<QWidget>> named_;
 };
 
 }  // namespace ui

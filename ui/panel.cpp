@@ -10,13 +10,24 @@ Panel::Panel(QWidget* parent, const QString& name, const QRect& geometry, const 
     : Control(parent, name, geometry), caption_(caption) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
-    setAccessibleName(caption);
+    NameAfterCaption();
 }
 
 void Panel::SetCaption(const QString& caption) {
     caption_ = caption;
-    setAccessibleName(caption);
+    NameAfterCaption();
     update();
+}
+
+void Panel::SetLabelName(const QString& label_caption) {
+    label_name_ = label_caption.trimmed();
+    NameAfterCaption();
+}
+
+// An empty accessible name would let Qt name the panel after the group it sits in.
+void Panel::NameAfterCaption() {
+    setAccessibleName(caption_.isEmpty() ? (label_name_.isEmpty() ? objectName() : label_name_)
+                                         : caption_);
 }
 
 void Panel::SetAlignment(Qt::Alignment alignment) {

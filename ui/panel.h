@@ -17,6 +17,9 @@ class Panel : public Control<QFrame> {
     void SetCaption(const QString& caption);
     // Where the caption sits; centred unless told otherwise.
     void SetAlignment(Qt::Alignment alignment);
+    // The panel's accessible name is its caption, or while that is empty, this caption of the
+    // label beside it (Label::Names).
+    void SetLabelName(const QString& label_caption);
 
     Handler OnClick;
 
@@ -26,7 +29,10 @@ class Panel : public Control<QFrame> {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void NameAfterCaption();
+
     QString caption_;
+    QString label_name_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
 };
 

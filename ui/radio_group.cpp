@@ -25,6 +25,8 @@ RadioGroup::RadioGroup(QWidget* parent, const QString& name, const QRect& geomet
                        const QString& caption, const QStringList& items, int item_index)
     : Control(parent, name, geometry) {
     setTitle(caption);
+    // Its own title, even inside another group, which Qt would name it after.
+    setAccessibleName(caption);
     SetItems(items);
     SetItemIndex(item_index);
 }

@@ -23,7 +23,10 @@ class RadioGroup : public Control<QGroupBox> {
                const QStringList& items = {}, int item_index = -1);
 
     QString Caption() const { return title(); }
-    void SetCaption(const QString& caption) { setTitle(caption); }
+    void SetCaption(const QString& caption) {
+        setTitle(caption);
+        setAccessibleName(caption);
+    }
 
     QStringList Items() const { return items_; }
     // Replaces the buttons; the item index becomes −1 without a click.
