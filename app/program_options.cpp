@@ -21,14 +21,6 @@ struct Option {
     std::string (*apply)(CommandLine& line, const std::string& program, const std::string& value);
 };
 
-// COM1 is named once: by --com1 or by a device given alone.
-std::string SetCom1(CommandLine& line, const std::string& device) {
-    if (!line.options.com1.empty())
-        return "two devices for COM1: '" + line.options.com1 + "' and '" + device + "'";
-    line.options.com1 = device;
-    return {};
-}
-
 std::string Print(CommandLine& line, std::string text) {
     line.action = CommandLine::Action::kPrint;
     line.text = std::move(text);
@@ -38,7 +30,8 @@ std::string Print(CommandLine& line, std::string text) {
 const Option kOptions[] = {
     {"--com1", nullptr, "PATH", "device of COM1, in place of CAMADJ_COM1",
      [](CommandLine& line, const std::string&, const std::string& value) {
-         return SetCom1(line, value);
+         line.options.com1 = value;
+         return std::string();
      }},
     {"--com2", nullptr, "PATH", "device of COM2, in place of CAMADJ_COM2",
      [](CommandLine& line, const std::string&, const std::string& value) {
@@ -130,7 +123,7 @@ CommandLine ParseCommandLine(const std::string& program,
                              const std::vector<std::string>& arguments) {
     CommandLine line;
     bool options_end = false;
-    bool device_given = false;
+    std::string device;  // given alone: COM1
     for (auto next = arguments.begin(); next != arguments.end(); ++next) {
         const std::string& argument = *next;
         if (!options_end && argument == "--") {
@@ -138,12 +131,10 @@ CommandLine ParseCommandLine(const std::string& program,
             continue;
         }
         if (options_end || argument.size() < 2 || argument[0] != '-') {
-            if (device_given)
+            if (!device.empty())
                 return Fail("unexpected argument '" + argument +
                             "' (one device at most; it is COM1)");
-            device_given = true;
-            if (std::string wrong = SetCom1(line, argument); !wrong.empty())
-                return Fail(std::move(wrong));
+            device = argument;
             continue;
         }
         const std::size_t equals =
@@ -168,6 +159,10 @@ CommandLine ParseCommandLine(const std::string& program,
         if (line.action != CommandLine::Action::kStart)
             return line;
     }
+    if (!device.empty() && !line.options.com1.empty())
+        return Fail("two devices for COM1: '" + line.options.com1 + "' and '" + device + "'");
+    if (!device.empty())
+        line.options.com1 = device;
     return line;
 }
 

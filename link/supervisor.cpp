@@ -301,9 +301,12 @@ void LinkSupervisor::ReplyTimerTimer() {
         return;
     const std::string port = serial::TComm::PortLabel(comm_.Port());
     if (--d_.RetriesLeft <= 0) {
-        GiveUp("the camera on " + port +
-               (block_in_flight_ ? " stopped answering (an EEPROM block got no reply)"
-                                 : " stopped answering (a command sent twice got no reply)"));
+        if (block_in_flight_) {
+            GiveUp("the camera on " + port + " stopped answering (an EEPROM block got no reply)");
+        } else {
+            GiveUp("the camera on " + port +
+                   " stopped answering (a command sent twice got no reply)");
+        }
         return;
     }
     if (block_in_flight_) {

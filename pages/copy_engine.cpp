@@ -108,24 +108,24 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
 
 void CopyEngine::CopyRefused(int reply_kind) {
     const camlink::LinkData& d = host_.Link();
-    const std::string status = " (status " + camlink::ByteToHex(d.R(0)) + ")";
     const std::string address = camlink::WordToHex(trans::SentAddress(d));
     if (reply_kind == kKindToCameraDsp) {  // the Debug page's line-by-line copy
         copy_host_.Diagnostic("PC->Camera stopped: the camera refused the line for address " +
                               address + " (" + camlink::BytesToHex(d.TxFrame.data() + 1, 6) +
-                              "...)" + status +
-                              "; the lines before it are in the camera, the "
-                              "rest of the file was not sent");
+                              "...) with status " + camlink::ByteToHex(d.R(0)) +
+                              "; the lines before it are in the camera, the rest of the file "
+                              "was not sent");
         return;
     }
     const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
     const QString path =
         view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
-    const std::string eeprom = d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP";
-    copy_host_.Diagnostic(
-        "Camera->PC stopped: the camera refused the read of " + eeprom + " EEPROM address " +
-        address + status + "; nothing written; " +
-        (QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made"));
+    copy_host_.Diagnostic("Camera->PC stopped: the camera refused the read of " +
+                          std::string(d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP") +
+                          " EEPROM address " + address + " with status " +
+                          camlink::ByteToHex(d.R(0)) + "; nothing written; " +
+                          (QFileInfo::exists(path) ? "the earlier file is kept"
+                                                   : "no file was made"));
 }
 
 QString CopyEngine::ChooseOutputFile() {

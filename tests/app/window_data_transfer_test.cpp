@@ -469,7 +469,7 @@ TEST_F(WindowDataTransferTest, ARefusedReplyStopsTheCopyWithTransModeTwo) {
         EXPECT_FALSE(Group().complete->Visible());
         EXPECT_EQ(Group().ProgressBar1->CountText(), "16 / 256 words");
         EXPECT_NE(err.find(": Camera->PC stopped: the camera refused the read of DSP EEPROM "
-                           "address 0010 (status E0); nothing written; " +
+                           "address 0010 with status E0; nothing written; " +
                            std::string(earlier_file ? "the earlier file is kept\n"
                                                     : "no file was made\n")),
                   std::string::npos)
@@ -498,7 +498,7 @@ TEST_F(WindowDataTransferTest, ARefusedLineStopsTheLineByLineCopyAndSaysWhere) {
     EXPECT_EQ(Commands().size(), 4u);
     EXPECT_EQ(Group().ProgressBar1->CountText(), "128 / 8192 bytes");
     EXPECT_NE(err.find(": PC->Camera stopped: the camera refused the line for address 0003 "
-                       "(210C00032FFA...) (status E0); the lines before it are in the camera, "
+                       "(210C00032FFA...) with status E0; the lines before it are in the camera, "
                        "the rest of the file was not sent\n"),
               std::string::npos)
         << err;

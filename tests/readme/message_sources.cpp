@@ -195,31 +195,63 @@ class Scanner {
 
     ScanResult Scan() {
         ScanResult result;
+        ForEachCall([&](const std::string& callee, const std::string& file,
+                        const std::vector<std::string>& args, const std::string& where) {
+            if (const auto sink = kSinks.find(callee); sink != kSinks.end())
+                Record(sink->second, file, args, where, result);
+        });
+        return result;
+    }
+
+    // The first argument of every call of a terminal sink, the sink's prefix before it. A
+    // call that passes on a line made elsewhere (the prefix and a variable) is skipped.
+    std::set<std::string> ScanLines() {
+        static const std::map<std::string, std::string> kLineSinks = {
+            {"Diagnostic", ""}, {"Diagnose", ""}, {"GiveUp", "giving up: "}, {"Fail", ""}};
+        std::set<std::string> lines;
+        ForEachCall([&](const std::string& callee, const std::string& file,
+                        const std::vector<std::string>& args, const std::string&) {
+            const auto sink = kLineSinks.find(callee);
+            if (sink == kLineSinks.end())
+                return;
+            const std::string text = args.empty() ? kPlaceholder : Pattern(args[0], file);
+            bool forwarded = text == kPlaceholder;
+            for (const auto& [name, prefix] : kLineSinks)
+                forwarded = forwarded || text == prefix + kPlaceholder;
+            if (!forwarded)
+                lines.insert(sink->second + text);
+        });
+        return lines;
+    }
+
+  private:
+    // Every call in the sources that is not a declaration: the callee, the file, the
+    // arguments split at their commas, and where it stands ("file:line: call").
+    template <class OnCall>
+    void ForEachCall(OnCall on_call) const {
         static const std::regex kCall(R"re(\b(\w+)\s*\()re");
-        static const std::regex kDeclaration(R"re((?:void|bool|int|QString)\s+(?:\w+::)*$)re");
+        static const std::regex kDeclaration(
+            R"re((?:void|bool|int|QString|CommandLine)\s+(?:\w+::)*$)re");
         for (const auto& [name, file] : files_) {
             const std::string& s = file.code;
             for (std::sregex_iterator m(s.begin(), s.end(), kCall), end; m != end; ++m) {
-                const auto sink = kSinks.find((*m)[1]);
-                if (sink == kSinks.end())
-                    continue;
                 const std::size_t at = static_cast<std::size_t>(m->position());
                 const std::string before = s.substr(at < 60 ? 0 : at - 60, at < 60 ? at : 60);
                 if (std::regex_search(before, kDeclaration))
                     continue;
                 const std::size_t open = at + m->length() - 1;
                 const std::size_t close = Closing(s, open);
+                if (close == std::string::npos)
+                    continue;
                 const auto args = SplitTop(s.substr(open + 1, close - open - 1), ',');
                 const std::string where =
                     name + ":" + std::to_string(1 + std::count(s.begin(), s.begin() + at, '\n')) +
                     ": " + s.substr(at, std::min<std::size_t>(close - at + 1, 100));
-                Record(sink->second, name, args, where, result);
+                on_call((*m)[1].str(), name, args, where);
             }
         }
-        return result;
     }
 
-  private:
     void Record(Sink sink, const std::string& file, const std::vector<std::string>& args,
                 const std::string& where, ScanResult& result) {
         const bool forwarder = kForwarders.count(file) != 0;
@@ -317,6 +349,43 @@ std::string Normalised(const std::string& text) {
 
 ScanResult ScanSources(const fs::path& root, const std::vector<std::string>& folders) {
     return Scanner(root, folders).Scan();
+}
+
+std::set<std::string> ScanTerminalLines(const fs::path& root,
+                                        const std::vector<std::string>& folders) {
+    return Scanner(root, folders).ScanLines();
+}
+
+std::set<std::string> ReadLineTable(const fs::path& markdown, const std::string& heading) {
+    static const std::regex kHeading(R"re(^#+\s+(.*)$)re");
+    static const std::regex kCode(R"re(^`([^`]+)`)re");
+    std::istringstream in(ReadFile(markdown));
+    std::set<std::string> rows;
+    bool in_section = false;
+    bool in_rows = false;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, kHeading)) {
+            in_section = m[1] == heading;
+            continue;
+        }
+        if (!in_section || line.rfind('|', 0) != 0) {
+            in_rows = false;
+            continue;
+        }
+        if (line.rfind("|---", 0) == 0 || line.rfind("| ---", 0) == 0) {
+            in_rows = true;
+            continue;
+        }
+        if (!in_rows)
+            continue;
+        const std::string first = Trimmed(line.substr(1, line.find('|', 1) - 1));
+        std::smatch code;
+        if (!std::regex_search(first, code, kCode))
+            throw std::runtime_error("a row without a line in `backticks`: " + line);
+        rows.insert(Normalised(code[1]));
+    }
+    return rows;
 }
 
 std::set<ShownText> ReadTable(const fs::path& markdown, const std::string& heading) {

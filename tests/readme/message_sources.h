@@ -26,6 +26,16 @@ struct ScanResult {
 // Scans the .h and .cpp files of `folders` (relative to `root`).
 ScanResult ScanSources(const std::filesystem::path& root, const std::vector<std::string>& folders);
 
+// Every line the tool can write on standard error (after its name), as "<>"-patterns: the
+// texts passed to Diagnostic, Diagnose, GiveUp (which says "giving up: " first) and to the
+// command line's Fail.
+std::set<std::string> ScanTerminalLines(const std::filesystem::path& root,
+                                        const std::vector<std::string>& folders);
+
+// The first column of the table under `heading`, each `text` in backticks as a pattern.
+std::set<std::string> ReadLineTable(const std::filesystem::path& markdown,
+                                    const std::string& heading);
+
 // The rows of the table under the heading `heading` of a Markdown file: the first column says
 // where (`"Title"` in backticks, or "status bar N"), the second the text (`"text"`).
 std::set<ShownText> ReadTable(const std::filesystem::path& markdown, const std::string& heading);

@@ -64,4 +64,31 @@ TEST(MessagesTable, PlaceholdersCompareWhateverTheyAreCalled) {
     EXPECT_EQ(readme_test::Normalised("<a><b>"), "<>");
 }
 
+// Every line the tool can write on the terminal has its row under "Terminal lines", and every
+// row is a line it writes. A part made at run time is written <like this> in the row.
+TEST(TerminalTable, EveryLineTheToolWritesHasItsRowAndEveryRowIsWritten) {
+    const std::set<std::string> code =
+        readme_test::ScanTerminalLines(kRoot, {"serial", "link", "transactions", "pages", "app"});
+    const std::set<std::string> table =
+        readme_test::ReadLineTable(kRoot / "README.md", "Terminal lines");
+    std::string missing;
+    for (const std::string& line : code) {
+        if (table.count(line) == 0)
+            missing += "  | `" + line + "` | ... |\n";
+    }
+    std::string extra;
+    for (const std::string& row : table) {
+        if (code.count(row) == 0)
+            extra += "  " + row + "\n";
+    }
+    EXPECT_TRUE(missing.empty()) << "lines the tool writes that README.md's Terminal lines lack:\n"
+                                 << missing;
+    EXPECT_TRUE(extra.empty()) << "rows of README.md's Terminal lines that no code writes:\n"
+                               << extra;
+    // The scan itself works: lines of the port, the link and the copies are found.
+    EXPECT_EQ(code.count("cannot open <>: <>"), 1u);
+    EXPECT_EQ(code.count("giving up: no camera answered on <> or <>"), 1u);
+    EXPECT_EQ(code.count("Camera->PC: <>"), 1u);
+}
+
 }  // namespace
