@@ -356,44 +356,18 @@ std::set<std::string> ScanTerminalLines(const fs::path& root,
     return Scanner(root, folders).ScanLines();
 }
 
-std::set<std::string> ReadLineTable(const fs::path& markdown, const std::string& heading) {
-    static const std::regex kHeading(R"re(^#+\s+(.*)$)re");
-    static const std::regex kCode(R"re(^`([^`]+)`)re");
-    std::istringstream in(ReadFile(markdown));
-    std::set<std::string> rows;
-    bool in_section = false;
-    bool in_rows = false;
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, kHeading)) {
-            in_section = m[1] == heading;
-            continue;
-        }
-        if (!in_section || line.rfind('|', 0) != 0) {
-            in_rows = false;
-            continue;
-        }
-        if (line.rfind("|---", 0) == 0 || line.rfind("| ---", 0) == 0) {
-            in_rows = true;
-            continue;
-        }
-        if (!in_rows)
-            continue;
-        const std::string first = Trimmed(line.substr(1, line.find('|', 1) - 1));
-        std::smatch code;
-        if (!std::regex_search(first, code, kCode))
-            throw std::runtime_error("a row without a line in `backticks`: " + line);
-        rows.insert(Normalised(code[1]));
-    }
-    return rows;
-}
+namespace {
 
-std::set<ShownText> ReadTable(const fs::path& markdown, const std::string& heading) {
+struct TableRow {
+    std::string line;
+    std::vector<std::string> cells;
+};
+
+// The rows of the table under the heading `heading` of a Markdown file, split into cells.
+std::vector<TableRow> TableRows(const fs::path& markdown, const std::string& heading) {
     static const std::regex kHeading(R"re(^#+\s+(.*)$)re");
-    static const std::regex kQuoted(R"re(`"([\s\S]*)"`)re");
-    static const std::regex kPanel(R"re(status bar (\d))re");
     std::istringstream in(ReadFile(markdown));
-    std::set<ShownText> rows;
+    std::vector<TableRow> rows;
     bool in_section = false;
     bool in_rows = false;
     for (std::string line; std::getline(in, line);) {
@@ -412,20 +386,45 @@ std::set<ShownText> ReadTable(const fs::path& markdown, const std::string& headi
         }
         if (!in_rows)
             continue;
-        std::vector<std::string> cells;  // Markdown, not C++: a plain split
-        std::istringstream row(line.substr(1));
-        for (std::string cell; std::getline(row, cell, '|');)
-            cells.push_back(Trimmed(cell));
+        TableRow row{line, {}};  // Markdown, not C++: a plain split
+        std::istringstream cells(line.substr(1));
+        for (std::string cell; std::getline(cells, cell, '|');)
+            row.cells.push_back(Trimmed(cell));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::set<std::string> ReadLineTable(const fs::path& markdown, const std::string& heading) {
+    static const std::regex kCode(R"re(^`([^`]+)`)re");
+    std::set<std::string> rows;
+    for (const TableRow& row : TableRows(markdown, heading)) {
+        std::smatch code;
+        if (row.cells.empty() || !std::regex_search(row.cells[0], code, kCode))
+            throw std::runtime_error("a row without a line in `backticks`: " + row.line);
+        rows.insert(Normalised(code[1]));
+    }
+    return rows;
+}
+
+std::set<ShownText> ReadTable(const fs::path& markdown, const std::string& heading) {
+    static const std::regex kQuoted(R"re(`"([\s\S]*)"`)re");
+    static const std::regex kPanel(R"re(status bar (\d))re");
+    std::set<ShownText> rows;
+    for (const TableRow& row : TableRows(markdown, heading)) {
+        const std::vector<std::string>& cells = row.cells;
         std::smatch where;
         std::smatch text;
         if (cells.size() < 2 || !std::regex_search(cells[1], text, kQuoted))
-            throw std::runtime_error("a row without a text in `\"...\"`: " + line);
+            throw std::runtime_error("a row without a text in `\"...\"`: " + row.line);
         if (std::regex_search(cells[0], where, kQuoted)) {
             rows.insert({"\"" + where[1].str() + "\"", Normalised(text[1])});
         } else if (std::regex_search(cells[0], where, kPanel)) {
             rows.insert({"status bar " + where[1].str(), Normalised(text[1])});
         } else {
-            throw std::runtime_error("a row without `\"Title\"` or status bar N: " + line);
+            throw std::runtime_error("a row without `\"Title\"` or status bar N: " + row.line);
         }
     }
     return rows;
