@@ -122,6 +122,38 @@ TEST_F(CliCamsimTest, ReadWritesTheWindowsFileWithTheWindowsCommands) {
     EXPECT_TRUE(std::equal(cli_commands.begin(), cli_commands.end(), all.begin() + 256));
 }
 
+// PC->Camera of one file by the CLI and by the window's Data Write page: the same bytes from
+// the identification request on (ENQ, the block, the reply's ACK, the reset).
+TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
+    Write(File("image.dat"), Image(0x2468));
+    CamsimProcess camsim;
+    ASSERT_FALSE(camsim.Path().isEmpty());
+
+    const Outcome cli = RunCli({"--port", camsim.Path(), "write", File("image.dat")});
+    ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    const std::vector<std::uint8_t> cli_bytes = camsim.Received();
+
+    testsupport::WindowFixture window;
+    window.PointPorts(camsim.Path().toStdString());
+    app::Tvamof& w = window.Open(1, testsupport::UnhurriedIntervals());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.Link().LinkState == 1 && w.Trans().TransMode == 1 &&
+                   w.PageControl1().isEnabled();
+        },
+        10000));
+    window.dialogs.QueueFileName(File("image.dat"));
+    w.DataWrite().ptocOk2->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.DataWrite().complete2->Visible() && !w.Link().CommandBusy; }, 60000));
+    window.window.reset();
+
+    const std::vector<std::uint8_t> all = camsim.Received();
+    ASSERT_EQ(cli_bytes.size(), 1u + 517 + 1 + 19);  // ENQ, block, ACK, reset
+    ASSERT_EQ(all.size(), 2 * cli_bytes.size());
+    EXPECT_TRUE(std::equal(cli_bytes.begin(), cli_bytes.end(), all.begin() + cli_bytes.size()));
+}
+
 TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged) {
     Write(File("image.dat"), Image(0x0F0F));
     CamsimProcess camsim({"--save-dsp", File("saved.dat")});

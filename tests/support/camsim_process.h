@@ -39,8 +39,8 @@ class CamsimProcess {
         return static_cast<int>(log_.count("tool  > 05\n"));
     }
 
-    // The command payloads the tool sent, from the log of received chunks.
-    std::vector<std::vector<std::uint8_t>> Commands() {
+    // Every byte the tool sent, in order, from the log of received chunks.
+    std::vector<std::uint8_t> Received() {
         log_ += process_.readAllStandardError();
         std::vector<std::uint8_t> received;
         for (const QByteArray& line : log_.split('\n')) {
@@ -53,6 +53,12 @@ class CamsimProcess {
                     received.push_back(static_cast<std::uint8_t>(f.toUInt(nullptr, 16)));
             }
         }
+        return received;
+    }
+
+    // The command payloads the tool sent: the frames that begin with STX.
+    std::vector<std::vector<std::uint8_t>> Commands() {
+        const std::vector<std::uint8_t> received = Received();
         std::vector<std::vector<std::uint8_t>> commands;
         for (std::size_t i = 0; i + 19 <= received.size(); ++i) {
             if (received[i] != 0x02)
