@@ -131,6 +131,8 @@ CommandLine ParseCommandLine(const std::string& program,
             continue;
         }
         if (options_end || argument.size() < 2 || argument[0] != '-') {
+            if (argument.empty())
+                return Fail("an empty argument where a device was expected");
             if (!device.empty())
                 return Fail("unexpected argument '" + argument +
                             "' (one device at most; it is COM1)");

@@ -54,6 +54,7 @@ TEST(ProgramOptions, MistakesSayWhatIsWrongInOneLine) {
          "unexpected argument '/dev/ttyUSB1' (one device at most; it is COM1)"},
         {{"--com1", "/dev/ttyUSB0", "/dev/ttyUSB1"},
          "two devices for COM1: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
+        {{""}, "an empty argument where a device was expected"},
         {{"--com1"}, "option '--com1' needs a PATH"},
         {{"--com2="}, "option '--com2' needs a PATH"},
         {{"--version=2"}, "option '--version' takes no value"},
