@@ -22,9 +22,11 @@ all: build
 deps:
 	@scripts/install-deps
 
+CONFIGURE = mkdir -p -m 700 $(XDG_RUNTIME_DIR) && \
+  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
 configure: deps
-	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE)
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -59,9 +61,13 @@ bench: build
 	@scripts/run-bench $(BUILD)/bin
 
 # Starts the virtual camera on a pseudo-terminal and the tool against it.
-# LAYOUT=application|adjust|debug|all chooses the program. Should make itself be killed, the
-# kernel ends the script, which ends both.
-run: build
+# LAYOUT=application|adjust|debug|all chooses the program. Builds only that program and the
+# camera, after checking that a window can open at all; `make test` builds the rest. Should
+# make itself be killed, the kernel ends the script, which ends both.
+run: deps
+	@scripts/run-tool --program $(LAYOUT) >/dev/null
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j$(JOBS) --target camsim $$(scripts/run-tool --program $(LAYOUT))
 	@setpriv --pdeathsig TERM scripts/run-tool $(BUILD)/bin $(LAYOUT)
 
 clean:

@@ -1,7 +1,8 @@
-// Program start: one program per window layout, chosen when the program is built
-// (CAMADJUST_LAYOUT is the layout's operating mode, CAMADJUST_PROGRAM its name). The command
-// line is read before Qt starts, so the usage, the version and a mistyped option need no
-// display.
+// Program start, shared by the four programs: each is a main() that names its layout's
+// operating mode and its own name (app/layout_main.cpp). The command line is read before Qt
+// starts, so the usage, the version and a mistyped option need no display.
+#include "app/program.h"
+
 #include <QApplication>
 
 #include <cerrno>
@@ -14,8 +15,10 @@
 #include "ui/font.h"
 #include "ui/qt_dialogs.h"
 
-int main(int argc, char** argv) {
-    const app::CommandLine line = app::ParseCommandLine(CAMADJUST_PROGRAM, {argv + 1, argv + argc});
+namespace app {
+
+int RunProgram(int mode, const char* program, int argc, char** argv) {
+    const app::CommandLine line = app::ParseCommandLine(program, {argv + 1, argv + argc});
     switch (line.action) {
         case app::CommandLine::Action::kPrint:
             std::fputs(line.text.c_str(), stdout);
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
         case app::CommandLine::Action::kFail:
             std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more.\n",
                          program_invocation_short_name, line.text.c_str(),
-                         app::Synopsis(CAMADJUST_PROGRAM).c_str(), CAMADJUST_PROGRAM);
+                         app::Synopsis(program).c_str(), program);
             return 2;
         case app::CommandLine::Action::kStart:
             break;
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
     ui::ApplyApplicationFont(application);
     ui::QtDialogs dialogs(nullptr);
-    app::Tvamof vamof(CAMADJUST_LAYOUT, dialogs);
+    app::Tvamof vamof(mode, dialogs);
     // Giving up on the connection while the window was being built (inside the open-error
     // box of COM1) has ended the program already.
     if (vamof.Ended())
@@ -46,3 +49,5 @@ int main(int argc, char** argv) {
     // Ended by a signal: said so in the exit status, as the shell would (130 for Ctrl+C).
     return app::EndingSignal() != 0 ? 128 + app::EndingSignal() : status;
 }
+
+}  // namespace app
