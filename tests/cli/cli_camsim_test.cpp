@@ -97,6 +97,8 @@ TEST_F(CliCamsimTest, ReadWritesTheWindowsFileWithTheWindowsCommands) {
     const Outcome cli =
         RunCli({"--port", camsim.Path(), "read", "--eeprom", "dsp", "-o", File("cli.dat")});
     ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    // camsim's log of the last exchanges may still be on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Commands().size() == 256; }, 10000));
     const auto cli_commands = camsim.Commands();
 
     // The window's Camera->PC of the Data Write page, on the same camera.
@@ -116,8 +118,8 @@ TEST_F(CliCamsimTest, ReadWritesTheWindowsFileWithTheWindowsCommands) {
 
     EXPECT_EQ(Read(File("cli.dat")), Image(0x1234));
     EXPECT_EQ(Read(File("cli.dat")), Read(File("window.dat")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Commands().size() >= 512; }, 10000));
     const auto all = camsim.Commands();
-    ASSERT_EQ(cli_commands.size(), 256u);
     ASSERT_EQ(all.size(), 512u);
     EXPECT_TRUE(std::equal(cli_commands.begin(), cli_commands.end(), all.begin() + 256));
 }
@@ -131,6 +133,8 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
 
     const Outcome cli = RunCli({"--port", camsim.Path(), "write", File("image.dat")});
     ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    constexpr std::size_t kWriteBytes = 1 + 517 + 1 + 19;  // ENQ, block, ACK, reset
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Received().size() >= kWriteBytes; }, 10000));
     const std::vector<std::uint8_t> cli_bytes = camsim.Received();
 
     testsupport::WindowFixture window;
@@ -148,9 +152,11 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
         [&] { return w.DataWrite().complete2->Visible() && !w.Link().CommandBusy; }, 60000));
     window.window.reset();
 
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return camsim.Received().size() >= 2 * kWriteBytes; }, 10000));
     const std::vector<std::uint8_t> all = camsim.Received();
-    ASSERT_EQ(cli_bytes.size(), 1u + 517 + 1 + 19);  // ENQ, block, ACK, reset
-    ASSERT_EQ(all.size(), 2 * cli_bytes.size());
+    ASSERT_EQ(cli_bytes.size(), kWriteBytes);
+    ASSERT_EQ(all.size(), 2 * kWriteBytes);
     EXPECT_TRUE(std::equal(cli_bytes.begin(), cli_bytes.end(), all.begin() + cli_bytes.size()));
 }
 
