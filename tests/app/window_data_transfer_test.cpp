@@ -475,8 +475,9 @@ TEST_F(WindowDataTransferTest, ARefusedReplyStopsTheCopyWithTransModeTwo) {
                   std::string::npos)
             << err;
         EXPECT_EQ(QFile::exists(path), earlier_file);
-        if (earlier_file)
+        if (earlier_file) {
             EXPECT_EQ(Contents(path), "earlier\r\n");
+        }
         window->Trans().TransMode = trans::kModeIdle;  // as the next operation would
     }
 }
