@@ -33,6 +33,15 @@ bool Complete(const ui::EditBox* box) {
     return box->Text().size() == kHexWordLength;
 }
 
+// A data spin steps the value on show and writes it into the register or address chosen now,
+// so it steps only a value that belongs there: read from there, or typed while it was chosen.
+// Over a box that shows no value (its caption "Data" before any read, an emptied box) or that
+// still shows another's (the new one's read refused or not yet answered, a read typed on the
+// command line) a step would write a value nobody read, so it does nothing.
+bool SpinMayStep(const ui::EditBox* data, int data_of, int chosen) {
+    return chosen >= 0 && data_of == chosen && HoldsHexValue(data);
+}
+
 QStringList RegisterItems() {
     QStringList items;
     for (const char* item : kDspRegisterItems)
@@ -159,7 +168,9 @@ void DebugPage::DspDataChange() {
         DspDataSetByReply_ = false;
         return;
     }
+    // Typed or stepped: the value is the operator's for the register chosen now.
     const int reg = SelectedRegister();
+    DspDataOf_ = reg;
     if (host_.Trans().TransMode != trans::kModeIdle || reg < 0 || !Complete(DspData))
         return;
     Send(cmd::DspRegisterWrite(static_cast<std::uint8_t>(reg), Word(DspData)),
@@ -169,10 +180,8 @@ void DebugPage::DspDataChange() {
     DspData->setFocus();
 }
 
-// A spin steps the value on show; over a box that shows none (its caption "Data" before any
-// read, a refused read, an emptied box) it would write a value nobody read, so it does nothing.
 void DebugPage::DspDataStep(bool up) {
-    if (DspAdr->ItemIndex() < 0 || !HoldsHexValue(DspData))
+    if (!SpinMayStep(DspData, DspDataOf_, SelectedRegister()))
         return;
     const std::uint16_t d = Word(DspData);
     const std::uint16_t m = Word(DspRadix);
@@ -202,11 +211,12 @@ void DebugPage::AddressChange(const Eeprom& e) {
     Send(cmd::EepromRead(e.device, Word(e.adr)), e.reply_kind);
 }
 
-void DebugPage::DataChange(const Eeprom& e) {
+void DebugPage::DataChange(Eeprom& e) {
     if (EepDataSetByReply_) {
         EepDataSetByReply_ = false;
         return;
     }
+    e.data_of = HexValue(e.adr);  // typed or stepped: the operator's value for this address
     if (host_.Trans().TransMode != trans::kModeIdle || !Complete(e.data) || Word(e.adr) > e.limit)
         return;
     Send(cmd::EepromWrite(e.device, Word(e.adr), Word(e.data)), e.reply_kind);
@@ -225,7 +235,7 @@ void DebugPage::AddressStep(const Eeprom& e, int delta) {
 }
 
 void DebugPage::DataStep(const Eeprom& e, int delta) {
-    if (Word(e.adr) > e.limit || !HoldsHexValue(e.data))
+    if (Word(e.adr) > e.limit || !SpinMayStep(e.data, e.data_of, HexValue(e.adr)))
         return;
     e.data->SetText(WordText(static_cast<std::uint16_t>(Word(e.data) + delta)));
 }
@@ -315,16 +325,20 @@ void DebugPage::SetByReply(ui::EditBox* box, bool& flag, std::uint16_t value) {
     box->SetText(text);
 }
 
+// The value belongs to what the answered read named, whatever the page shows chosen now.
 void DebugPage::Trans_rd_dbg() {
     const camlink::LinkData& d = host_.Link();
     switch (d.T(1)) {
         case trans::kGroupDspRegister:
+            DspDataOf_ = d.T(2);
             SetByReply(DspData, DspDataSetByReply_, trans::ReplyWord(d, 3));
             break;
         case trans::kGroupDspEeprom:
+            dsp_eeprom_.data_of = trans::SentAddress(d);
             SetByReply(Eepdata, EepDataSetByReply_, trans::ReplyWord(d, 4));
             break;
         case trans::kGroupMpuEeprom:
+            mpu_eeprom_.data_of = trans::SentAddress(d);
             SetByReply(mepdata, EepDataSetByReply_, trans::ReplyWord(d, 4));
             break;
         default:

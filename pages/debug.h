@@ -105,17 +105,23 @@ class DebugPage {
     ui::Button* RamSend = nullptr;
 
   private:
-    // One EEPROM group: its controls, device byte, reply kind and highest writable address.
+    // A data box's value belongs to no register or address yet: its caption, or an edit made
+    // with none chosen.
+    static constexpr int kNoOwner = -1;
+
+    // One EEPROM group: its controls, device byte, reply kind and highest writable address,
+    // and the address the value in its data box belongs to.
     struct Eeprom {
         ui::EditBox* adr;
         ui::EditBox* data;
         std::uint8_t device;
         std::uint8_t reply_kind;
         std::uint16_t limit;
+        int data_of = kNoOwner;
     };
 
     void AddressChange(const Eeprom& e);
-    void DataChange(const Eeprom& e);
+    void DataChange(Eeprom& e);
     void AddressStep(const Eeprom& e, int delta);
     void DataStep(const Eeprom& e, int delta);
     void DspDataStep(bool up);
@@ -126,6 +132,8 @@ class DebugPage {
     trans::PageHost& host_;
     Eeprom dsp_eeprom_{};
     Eeprom mpu_eeprom_{};
+    // The register the value in DspData was read from, or chosen when it was typed.
+    int DspDataOf_ = kNoOwner;
     bool DspDataSetByReply_ = false;
     bool EepDataSetByReply_ = false;
     std::uint16_t MaskStep_ = 1;

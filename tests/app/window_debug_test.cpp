@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "pages/adjust.h"
 #include "pages/data_write.h"
 #include "pages/debug.h"
 #include "pages/function_check.h"
+#include "pages/hex_box.h"
 #include "pages/ram_display.h"
 #include "tests/app/camera_fixture.h"
 #include "transactions/sequencer.h"
@@ -125,6 +130,79 @@ TEST_F(WindowDebugTest, RefusedReadIsReportedAndChangesNoBox) {
     QTest::mouseClick(Debug().push_left, Qt::LeftButton);
     ASSERT_TRUE(WaitIdleWith(3));
     EXPECT_EQ(CountBoxes(" Error ", "ERR"), 1);
+}
+
+// The camera refuses the read of the register or EEPROM word chosen: the Data box still shows
+// the one read before it, and a spin over that value writes nothing. A value the operator then
+// types is written, and the spin steps it.
+TEST_F(WindowDebugTest, SpinOverTheValueOfAnotherRegisterOrWordWritesNothing) {
+    using Bytes = std::vector<std::uint8_t>;
+    using Words = std::pair<std::uint16_t, std::uint16_t>;
+    struct Case {
+        const char* what;
+        std::function<void(int)> choose;  // register or word 10, then 11
+        Bytes read_11, write_11;
+        ui::EditBox* box;
+        ui::SpinButton* spin;
+        std::function<Words(const sim::Camera&)> stored;  // 10 and 11
+    };
+    const auto payload = [](Bytes bytes, Bytes value = {}) {
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        testsupport::Payload p{};
+        std::copy(bytes.begin(), bytes.end(), p.begin());
+        return p;
+    };
+    StartCamera();
+    Camera([](sim::Camera& c) {
+        c.state().dsp_registers[0x10] = 0x0A0B;
+        c.state().dsp_eeprom[0x0010] = 0x0A0B;
+    });
+    ConnectIn(app::kModeDebug);
+    const std::vector<Case> cases = {
+        {"DSP register",
+         [&](int reg) { Debug().DspAdr->setCurrentIndex(reg); },
+         {0x31, 0x0A, 0x11},
+         {0x21, 0x0A, 0x11},
+         Debug().DspData,
+         Debug().DspDatSpin,
+         [](const sim::Camera& c) {
+             return Words(c.state().dsp_registers[0x10], c.state().dsp_registers[0x11]);
+         }},
+        {"DSP EEPROM word",
+         [&](int a) { Debug().eepadr->SetText(pages::WordText(a)); },
+         {0x31, 0x0C, 0x00, 0x11},
+         {0x21, 0x0C, 0x00, 0x11},
+         Debug().Eepdata,
+         Debug().SpinEepdat,
+         [](const sim::Camera& c) {
+             return Words(c.state().dsp_eeprom[0x0010], c.state().dsp_eeprom[0x0011]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->ClearRecords();
+        c.choose(0x10);
+        ASSERT_TRUE(WaitIdleWith(1));
+        ASSERT_EQ(c.box->Text(), QStringLiteral("0A0B"));
+        Camera([&](sim::Camera& cam) { cam.faults().status.push_back({c.read_11, 0xE0, 1}); });
+        c.choose(0x11);
+        ASSERT_TRUE(WaitIdleWith(2));
+        EXPECT_EQ(Commands()[1], payload(c.read_11));
+        EXPECT_EQ(c.box->Text(), QStringLiteral("0A0B"));
+
+        QTest::mouseClick(c.spin->UpButton(), Qt::LeftButton);
+        EXPECT_FALSE(window->Link().CommandBusy) << "nothing went out";
+        EXPECT_EQ(c.box->Text(), QStringLiteral("0A0B"));
+
+        Type(c.box, "0100");
+        ASSERT_TRUE(WaitIdleWith(3));
+        EXPECT_EQ(Commands()[2], payload(c.write_11, {0x01, 0x00}));
+        QTest::mouseClick(c.spin->UpButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdleWith(4));
+        EXPECT_EQ(Commands()[3], payload(c.write_11, {0x01, 0x01}));
+        EXPECT_EQ(camera->Access(c.stored), Words(0x0A0B, 0x0101));
+    }
+    EXPECT_EQ(CountBoxes(" Error ", "ERR"), 2);
 }
 
 TEST_F(WindowDebugTest, EepromWordsSpinsPushSwitchesAndTheCommandLine) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -325,7 +326,7 @@ TEST_F(DebugTest, EepromWritesStopAtTheLimitButReadsDoNot) {
     EXPECT_EQ(host.sent.size(), 1u);
 
     page.eepadr->SetText("00FF");
-    host.link.CommandBusy = 0;
+    Answer({0xA0, 0x0C, 0x00, 0xFF, 0x12, 0x34});
     page.SpinEepdatUpClick();
     EXPECT_EQ(Last(), (Bytes{0x21, 0x0C, 0x00, 0xFF, 0x12, 0x35}));
 
@@ -336,7 +337,7 @@ TEST_F(DebugTest, EepromWritesStopAtTheLimitButReadsDoNot) {
     page.mepdata->SetText("5555");  // the group is hidden: no operator types here
     EXPECT_EQ(host.sent.size(), before);
     page.mepadr->SetText("007F");
-    host.link.CommandBusy = 0;
+    Answer({0xA0, 0x40, 0x00, 0x7F, 0x55, 0x55});  // the same text: the box is 007F's now
     page.SpinMepdatDownClick();
     EXPECT_EQ(Last(), (Bytes{0x21, 0x40, 0x00, 0x7F, 0x55, 0x54}));
     EXPECT_EQ(host.trans.ReplyKind, trans::kReplyMpuEeprom);
@@ -376,6 +377,84 @@ TEST_F(DebugTest, DataSpinsOverABoxWithoutAValueWriteNothing) {
             EXPECT_EQ(box->Text(), text);
             EXPECT_TRUE(host.sent.empty());
         }
+    }
+}
+
+// A data box that still shows the value of another register or address than the one chosen
+// (the read of the chosen one refused, a read typed on the command line) gives a spin nothing
+// to step: the value would land where nobody read it. A value the operator types for the one
+// chosen is the operator's own, and the spin steps it.
+TEST_F(DebugTest, DataSpinsStepOnlyAValueOfTheRegisterOrAddressChosen) {
+    struct Case {
+        const char* what;
+        std::function<void()> show_another_value;
+        ui::EditBox* box;
+        ui::SpinButton* spin;
+        Bytes write;  // the write of the one chosen, without its value
+    };
+    // Word 0010 read, then the read of word 0011 refused.
+    const auto eeprom_read_refused = [this](ui::EditBox* adr, std::uint8_t device) {
+        return [this, adr, device] {
+            adr->SetText("0010");
+            Answer({0xA0, device, 0x00, 0x10, 0x0A, 0x0B});
+            adr->SetText("0011");
+            Answer({0xE0, device, 0x00, 0x11});
+        };
+    };
+    const std::vector<Case> cases = {
+        {"register read refused",
+         [&] {
+             Select(0x10);
+             Answer({0xA0, 0x0A, 0x10, 0x0A, 0x0B});
+             Select(0x20);
+             Answer({0xE0, 0x0A, 0x20});
+         },
+         page.DspData,
+         page.DspDatSpin,
+         {0x21, 0x0A, 0x20}},
+        {"register read on the command line",
+         [&] {
+             Select(0x20);
+             Answer({0xA0, 0x0A, 0x20, 0x12, 0x34});
+             page.SendBuffer->SetText("31 0A 10");
+             page.RamSendClick();
+             Answer({0xA0, 0x0A, 0x10, 0x0A, 0x0B});
+         },
+         page.DspData,
+         page.DspDatSpin,
+         {0x21, 0x0A, 0x20}},
+        {"DSP EEPROM read refused",
+         eeprom_read_refused(page.eepadr, 0x0C),
+         page.Eepdata,
+         page.SpinEepdat,
+         {0x21, 0x0C, 0x00, 0x11}},
+        {"MPU EEPROM read refused",
+         eeprom_read_refused(page.mepadr, 0x40),
+         page.mepdata,
+         page.SpinMepdat,
+         {0x21, 0x40, 0x00, 0x11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show_another_value();
+        ASSERT_EQ(c.box->Text(), QStringLiteral("0A0B"));
+        host.sent.clear();
+        c.spin->OnUpClick();
+        c.spin->OnDownClick();
+        EXPECT_EQ(c.box->Text(), QStringLiteral("0A0B"));
+        EXPECT_TRUE(host.sent.empty());
+
+        Bytes write = c.write;
+        write.insert(write.end(), {0x01, 0x00});
+        c.box->SetText("0100");  // as typed: written at once
+        ASSERT_EQ(host.sent.size(), 1u);
+        EXPECT_EQ(Last(), write);
+        host.link.CommandBusy = 0;
+        c.spin->OnUpClick();
+        write.back() = 0x01;
+        ASSERT_EQ(host.sent.size(), 2u);
+        EXPECT_EQ(Last(), write);
+        host.link.CommandBusy = 0;
     }
 }
 
