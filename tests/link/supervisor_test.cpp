@@ -141,6 +141,40 @@ TEST_F(SupervisorTest, NoTimeOutWhileAReceiveBoxHoldsTheReplyBack) {
     }
 }
 
+// Panel 0 says a reply is overdue until it comes, then shows what it showed before, unless a
+// newer text (a damaged frame's) has taken the waiting text's place meanwhile.
+TEST_F(SupervisorTest, AnOverdueReplyIsShownInPanelZeroUntilItComes) {
+    Connect();
+    const std::string port_text = ui.panels[0];
+    for (const bool damaged_meanwhile : {false, true}) {
+        SCOPED_TRACE(damaged_meanwhile ? "a damaged frame meanwhile" : "nothing meanwhile");
+        Command({0x21, 0x13, 0x08});
+        const std::string sent = Line(kFrame);
+        Ticks(LinkSupervisor::kOverdueTicks - 1);
+        EXPECT_EQ(ui.panels[0], port_text);
+        Ticks(1);
+        EXPECT_EQ(ui.panels[0], "No reply - waiting");
+        Ticks(kTimeOut - LinkSupervisor::kOverdueTicks);
+        EXPECT_EQ(Line(kFrame), sent);
+        EXPECT_EQ(ui.panels[0], "No reply - retrying");
+        ASSERT_FALSE(ui.diagnostics.empty());
+        EXPECT_EQ(ui.diagnostics.back().rfind("no reply from the camera on COM1", 0), 0u);
+        Camera("\x06");
+        if (damaged_meanwhile) {
+            Camera(Damaged(Frame({0xA0, 0x13, 0x08})));
+            EXPECT_EQ(Line(1), "\x15");
+        }
+        Camera(Frame({0xA0, 0x13, 0x08}));
+        EXPECT_EQ(Line(1), "\x06");
+        EXPECT_EQ(data.CommandBusy, 0);
+        if (damaged_meanwhile) {
+            EXPECT_EQ(ui.panels[0].rfind("ERROR SEQ = ", 0), 0u) << ui.panels[0];
+        } else {
+            EXPECT_EQ(ui.panels[0], port_text);
+        }
+    }
+}
+
 TEST_F(SupervisorTest, RefusedCommandLeavesTheFrameInFlightAndTheResendRepeatsIt) {
     Connect();
     Command({0x21, 0x13, 0x08});
