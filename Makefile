@@ -8,6 +8,7 @@ FUZZ_SECONDS ?= 20
 FUZZ_BUILD ?= $(BUILD)-fuzz
 TSAN_BUILD ?= $(BUILD)-tsan
 TSAN_REPEAT ?= 50
+PREFIX  ?= /usr/local
 
 # Qt wants a private runtime directory; a desktop session has one, a container or CI often
 # not, and Qt would say so on every start of every program and test.
@@ -15,7 +16,7 @@ ifeq ($(XDG_RUNTIME_DIR),)
 export XDG_RUNTIME_DIR := $(abspath $(BUILD))/runtime
 endif
 
-.PHONY: all deps configure build test run sanitize tsan fuzz bench clean
+.PHONY: all deps configure build test run sanitize tsan fuzz bench install package clean
 
 all: build
 
@@ -69,6 +70,18 @@ run: deps
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j$(JOBS) --target camsim $$(scripts/run-tool --program $(LAYOUT))
 	@setpriv --pdeathsig TERM scripts/run-tool $(BUILD)/bin $(LAYOUT)
+
+# The programs, manual pages, desktop entries, icon and documentation under PREFIX, in the GNU
+# layout, staged below DESTDIR when given. An existing build is not configured again (the usual
+# `make` then `sudo make install`).
+install:
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(MAKE) configure
+	@cmake --build $(BUILD) -j$(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the same installation, under /usr, in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(TSAN_BUILD) $(FUZZ_BUILD)

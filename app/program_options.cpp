@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "camadjust/version.h"
 
@@ -88,6 +90,21 @@ The virtual camera: camsim --help.
 README (connecting a real camera, every message explained):
   )";
 
+// An installed program points at the README installed with it (CAMADJUST_README_INSTALLED,
+// relative to the program's folder, so any PREFIX works); a program run from the build, at the
+// source tree's.
+std::string ReadmePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (self.parent_path() / CAMADJUST_README_INSTALLED).lexically_normal();
+        if (std::filesystem::is_regular_file(installed, error))
+            return installed.string();
+    }
+    return CAMADJUST_README;
+}
+
 }  // namespace
 
 std::string Synopsis(const std::string& program) {
@@ -116,7 +133,7 @@ std::string Usage(const std::string& program) {
         options += "  " + shown + option.help + "\n";
     }
     options += "  DEVICE          a device given alone is COM1 (as --com1 DEVICE)\n";
-    return Synopsis(program) + "\n" + kAbout + options + kPorts + CAMADJUST_README + "\n";
+    return Synopsis(program) + "\n" + kAbout + options + kPorts + ReadmePath() + "\n";
 }
 
 CommandLine ParseCommandLine(const std::string& program,
