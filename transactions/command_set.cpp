@@ -2,7 +2,9 @@
 #include "transactions/command_set.h"
 
 #include <initializer_list>
+#include <vector>
 
+#include "link/hex.h"
 #include "link/link_data.h"
 
 namespace trans {
@@ -241,14 +243,105 @@ int Load(camlink::CommandFrame& tx, const Command& c) {
     return c.count;
 }
 
-bool Sent(const camlink::LinkData& d, const Command& prototype) {
-    for (int k = 0; k < static_cast<int>(camlink::kPayloadSize); ++k) {
-        if ((prototype.id_mask >> k & 1U) &&
-            d.T(k) != prototype.bytes[static_cast<std::size_t>(k)]) {
+bool Matches(const std::uint8_t* payload, const Command& prototype) {
+    for (std::size_t k = 0; k < camlink::kPayloadSize; ++k) {
+        if ((prototype.id_mask >> k & 1U) && payload[k] != prototype.bytes[k])
             return false;
-        }
     }
     return prototype.id_mask != 0;
+}
+
+bool Sent(const camlink::LinkData& d, const Command& prototype) {
+    return Matches(d.TxFrame.data() + 1, prototype);
+}
+
+namespace {
+
+// A command's name; {k} stands for payload byte k in hexadecimal. Where two prototypes match
+// the same payload the more particular one comes first.
+struct NamedCommand {
+    Command prototype;
+    const char* name;
+};
+
+const std::vector<NamedCommand>& CommandNames() {
+    using namespace cmd;
+    static const std::vector<NamedCommand> kNames = {
+        {HsPulseDelay(0), "write DSP register 42 (HS pulse delay)"},
+        {DspRegisterRead(0), "read DSP register {2}"},
+        {DspRegisterWrite(0, 0), "write DSP register {2}"},
+        {DspEepromRead(0), "read DSP EEPROM {2}{3}"},
+        {DspEepromWrite(0, 0), "write DSP EEPROM {2}{3}"},
+        {MpuEepromRead(0), "read MPU EEPROM {2}{3}"},
+        {MpuEepromWrite(0, 0), "write MPU EEPROM {2}{3}"},
+        {RamRead(0), "read RAM {2}{3}"},
+        {RamWrite(0, 0), "write RAM {2}{3}"},
+        {Brightness(0), "write brightness"},
+        {Chroma(0), "write chroma"},
+        {Tint(0), "write tint"},
+        {Sharpness(0), "write sharpness"},
+        {Menu1BlockRead(), "read Menu1 block"},
+        {Menu1Preset(), "restore Menu1 presets"},
+        {Iris(0), "write iris"},
+        {Shutter(0), "write shutter"},
+        {Agc(0), "write AGC"},
+        {WbModeRead(), "read white balance mode"},
+        {WbMode(0), "write white balance mode"},
+        // The AWC trigger and the W/B preset 0 are the same bytes.
+        {WbPreset(0), "write W/B preset (AWC trigger)"},
+        {Mirror(0), "write mirror"},
+        {BlcOnOff(0), "write BLC on/off"},
+        {BlcLevel(0), "write BLC level"},
+        {PosiNega(0), "write posi/nega"},
+        {SyncIntExt(0), "write sync INT/EXT"},
+        {SyncPhase(0), "write sync phase"},
+        {ZoomOnOff(0), "write zoom on/off"},
+        {ZoomLevel(0), "write zoom level"},
+        {Menu2BlockRead(), "read Menu2 block"},
+        {Menu2Preset(), "restore Menu2 presets"},
+        {PhaseMaxRead(), "read sync phase maximum"},
+        {StoreSettings(), "store settings"},
+        {AtwFixPreset(), "ATW FIX preset"},
+        {Atw5600kPreset(), "ATW 5600K preset"},
+        {PushSwitchPress(PushSwitch::kRight), "press push switch {2}"},
+        {AreaSampleRead(0), "read area sample {2}"},
+        {DefectRead(), "read CCD defect record"},
+        {DefectCursorMove(0, 0), "move defect cursor"},
+        {DefectCursorDisplay(0), "show or hide defect cursor"},
+        {DefectSave(), "save defect position"},
+        {DefectCancel(), "cancel defect position"},
+        {DefectLens(0), "write defect lens"},
+        {DefectCorrection(0), "write defect correction"},
+        {KfFix(false), "write KF_FIX"},
+        {KfRev(false), "write KF_REV"},
+        {PwmRefRead(), "read PWM reference"},
+        {PwmRefWrite(0), "write PWM reference"},
+        {ShutterUse(0), "write shutter use"},
+        {ExtSyncUseRead(), "read EXT SYNC use"},
+        {ExtSyncUseWrite(0), "write EXT SYNC use"},
+        {CameraReset(), "reset"},
+    };
+    return kNames;
+}
+
+}  // namespace
+
+std::string CommandName(const std::uint8_t* payload) {
+    for (const NamedCommand& c : CommandNames()) {
+        if (!Matches(payload, c.prototype))
+            continue;
+        std::string name;
+        for (const char* p = c.name; *p != '\0'; ++p) {
+            if (p[0] == '{' && p[1] != '\0' && p[2] == '}') {
+                name += camlink::ByteToHex(payload[p[1] - '0']);
+                p += 2;
+            } else {
+                name += *p;
+            }
+        }
+        return name;
+    }
+    return {};
 }
 
 bool SentRead(const camlink::LinkData& d) {

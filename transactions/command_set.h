@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "link/frame.h"
 
@@ -134,9 +135,17 @@ Command CameraReset();  // F1
 // to the send routine, which zeroes them.
 int Load(camlink::CommandFrame& tx, const Command& c);
 
-// True when the payload held in TxFrame is the command `prototype` stands for: every byte its
-// id_mask names matches. Variable data of the prototype is never compared.
+// True when `payload` (15 bytes) is the command `prototype` stands for: every byte its id_mask
+// names matches. Variable data of the prototype is never compared.
+bool Matches(const std::uint8_t* payload, const Command& prototype);
+// The same for the payload held in TxFrame.
 bool Sent(const camlink::LinkData& d, const Command& prototype);
+
+// What a command payload (15 bytes) asks of the camera, in a few words with the address it
+// names ("read Menu1 block", "write DSP register 35", "reset"): the names of the builders
+// above, for the line trace and the virtual camera's log. Empty for a payload that is none
+// of them (a command typed on the Debug page).
+std::string CommandName(const std::uint8_t* payload);
 // The held payload is a read (code 31) / a write or action (code 21).
 bool SentRead(const camlink::LinkData& d);
 bool SentWrite(const camlink::LinkData& d);
