@@ -7,10 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/end_signals.h"
 #include "app/program_options.h"
 #include "app/tvamof.h"
+#include "link/line_trace.h"
+#include "transactions/command_set.h"
 #include "ui/dialogs.h"
 #include "ui/font.h"
 #include "ui/qt_dialogs.h"
@@ -32,13 +37,23 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
             break;
     }
     app::ApplyPorts(line.options);
+    std::unique_ptr<camlink::LineTrace> trace;
+    const char* trace_variable = std::getenv("CAMADJ_TRACE");
+    const std::string trace_file = !line.options.trace.empty() ? line.options.trace
+                                   : trace_variable != nullptr ? trace_variable
+                                                               : "";
+    if (!trace_file.empty()) {
+        trace = camlink::LineTrace::OpenFile(
+            trace_file,
+            {.namer = trans::CommandName, .title = std::string(program) + " line trace"});
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
     ui::ApplyApplicationFont(application);
     ui::QtDialogs dialogs(nullptr);
-    app::Tvamof vamof(mode, dialogs);
+    app::Tvamof vamof(mode, dialogs, {}, trace.get());
     // Giving up on the connection while the window was being built (inside the open-error
     // box of COM1) has ended the program already.
     if (vamof.Ended())

@@ -40,6 +40,11 @@ const Option kOptions[] = {
          line.options.com2 = value;
          return std::string();
      }},
+    {"--trace", nullptr, "FILE", "write every byte on the line to FILE, timed and explained",
+     [](CommandLine& line, const std::string&, const std::string& value) {
+         line.options.trace = value;
+         return std::string();
+     }},
     {"--help", "-h", nullptr, "print this usage and end",
      [](CommandLine& line, const std::string& program, const std::string&) {
          return Print(line, Usage(program));
@@ -81,6 +86,8 @@ after about 6 s. What the tool connected to, and why a port failed, is written t
 standard error.
   CAMADJ_COM1   device of COM1 (unset or empty: /dev/ttyS0), e.g. /dev/ttyUSB0
   CAMADJ_COM2   device of COM2 (unset or empty: /dev/ttyS1)
+  CAMADJ_TRACE  file of the line trace, as --trace FILE (one line per event; beyond
+                8 MiB the older half moves to FILE.1; follow it with tail -F FILE)
 The command line takes precedence over the variables. Examples:
   camadjust /dev/ttyUSB0
   camadjust-adjust --com1 /dev/serial/by-id/usb-...-port0 --com2 /dev/ttyUSB1

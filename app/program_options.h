@@ -1,5 +1,5 @@
-// The programs' command line: the ports, --help and --version. It is read before Qt starts, so
-// a mistyped option or a question for the usage needs no display.
+// The programs' command line: the ports, the line trace, --help and --version. It is read before Qt
+// starts, so a mistyped option or a question for the usage needs no display.
 #pragma once
 
 #include <string>
@@ -12,6 +12,8 @@ struct ProgramOptions {
     // Devices of COM1 and COM2 given on the command line; empty: CAMADJ_COM1/2 or the default.
     std::string com1;
     std::string com2;
+    // The line trace's file (--trace); empty: CAMADJ_TRACE, or no trace.
+    std::string trace;
 };
 
 struct CommandLine {

@@ -60,8 +60,9 @@ class AdjustUseSelections : public pages::FunctionCheckSelections {
 
 }  // namespace
 
-Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals)
+Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals, camlink::LineTrace* trace)
     : dialogs_(dialogs), event_thread_(this), comm_(&event_thread_) {
+    link_.Trace = trace;
     ui::SetName(this, QStringLiteral("vamof"));
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(kClientWidth, kClientHeight);
@@ -250,7 +251,7 @@ void Tvamof::EndProgram() {
     ended_ = true;
     for (ui::Timer* timer : {SendTimer_, ReplyTimer_, Deadtimer_, awc_Timer_})
         timer->SetEnabled(false);
-    comm_.Close();
+    supervisor_->ClosePort();
     dialogs_.CloseAll();
     close();
     QCoreApplication::quit();

@@ -66,7 +66,9 @@ class Tvamof : public QWidget,
                public pages::CopyHost {
   public:
     // Builds the window for `mode` (the layout's func_sel item index) and starts connecting.
-    Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {});
+    // `trace`, when given, records the line from the first byte; it must outlive the window.
+    Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {},
+           camlink::LineTrace* trace = nullptr);
     ~Tvamof() override;
 
     // Handlers of the window's own controls.

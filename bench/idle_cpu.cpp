@@ -124,7 +124,7 @@ Figures Measure(const std::string& bin, const std::string& program, int seconds)
             if (!Alive(tool))
                 throw std::runtime_error(program + " ended before it was idle");
             if (log.Next(kQuietBeforeIdle, line)) {
-                if (line.find("camera> 02") != std::string::npos)
+                if (line.find("from camera  02") != std::string::npos)
                     replied = true;
             } else if (replied) {
                 break;

@@ -26,4 +26,20 @@ std::vector<std::uint8_t> BlockFrame(std::uint8_t start, std::uint8_t code,
     return frame;
 }
 
+std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code) {
+    const std::uint8_t base = start == SOH ? 0x70 : start == DC1 ? 0x80 : 0;
+    if (base == 0)
+        return 0;
+    switch (code - base) {
+        case 1:
+            return 256;
+        case 2:
+            return 512;
+        case 3:
+            return 1024;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace camlink

@@ -32,6 +32,10 @@ void AppendEtxAndCrc(Container& frame);
 std::vector<std::uint8_t> BlockFrame(std::uint8_t start, std::uint8_t code,
                                      const std::uint8_t* image, std::size_t n);
 
+// Number of image bytes a block frame with this start byte and code carries (codes 71..73
+// after SOH, 81..83 after DC1: 256, 512 or 1024 bytes); 0 when the pair starts no block frame.
+std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code);
+
 }  // namespace camlink
 
 #include "link/frame_impl.h"

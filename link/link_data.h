@@ -9,6 +9,8 @@
 
 namespace camlink {
 
+class LineTrace;
+
 struct LinkData {
     CommandFrame TxFrame{};  // the last command, kept until the next one is written
     ReceiveFrame RxFrame{};  // not cleared between frames
@@ -28,6 +30,9 @@ struct LinkData {
     std::int32_t NoAckExpected = 0;
     std::int32_t ConnectTicks = 0;
     std::int32_t ConnectAttempts = 0;
+
+    // The line trace, while one is written (--trace); whoever opened it owns it.
+    LineTrace* Trace = nullptr;
 
     std::uint8_t T(int k) const { return TxFrame[k + 1]; }  // payload byte k sent
     std::uint8_t R(int k) const { return RxFrame[k + 1]; }  // payload byte k received

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/hex.h"
+#include "link/line_trace.h"
 
 namespace camlink {
 
@@ -55,10 +56,14 @@ void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
     try {
         comm_.Open();
     } catch (const std::exception& e) {
+        if (d_.Trace)
+            d_.Trace->PortOpenFailed(serial::TComm::PortLabel(comm_.Port()), e.what());
         // No such port: the connection timer goes on to the next attempt or the give-up.
         ui_.ShowException(e);
         return;
     }
+    if (d_.Trace)
+        d_.Trace->PortOpened(serial::TComm::PortLabel(comm_.Port()));
     IdEnq();
 }
 
@@ -71,7 +76,14 @@ void LinkSupervisor::SendSeq(std::uint8_t byte) {
     ui_.BusyCursor();
     // Armed before the write, so a write that fails is still resent or given up on.
     Armed();
-    comm_.Write(&byte, 1);
+    Put(&byte, 1);
+}
+
+// Every byte the tool sends goes out here, so the line trace sees it.
+void LinkSupervisor::Put(const std::uint8_t* bytes, std::size_t n) {
+    if (d_.Trace)
+        d_.Trace->Bytes(TraceDirection::kToCamera, bytes, n);
+    comm_.Write(bytes, static_cast<std::uint32_t>(n));
 }
 
 void LinkSupervisor::SrCommand(int count) {
@@ -92,7 +104,7 @@ void LinkSupervisor::SrCommand(int count) {
     written_ = d_.TxFrame;
     repeats_asked_ = 0;
     Armed();
-    comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
+    Put(written_.data(), written_.size());
     if (ui_.OperatingMode() != kApplicationMode) {
         ui_.SetStatusPanel(1, BytesToHex(d_.TxFrame.data() + 1, kPayloadSize));
     }
@@ -114,6 +126,9 @@ void LinkSupervisor::WriteBlock(const std::vector<std::uint8_t>& frame, std::siz
     repeats_asked_ = 0;
     Armed();
     const std::size_t first = first_write < frame.size() ? first_write : frame.size();
+    // One frame on the line, whatever the writes.
+    if (d_.Trace)
+        d_.Trace->Bytes(TraceDirection::kToCamera, frame.data(), frame.size());
     comm_.Write(frame.data(), static_cast<std::uint32_t>(first));
     if (first < frame.size()) {
         comm_.Write(frame.data() + first, static_cast<std::uint32_t>(frame.size() - first));
@@ -147,6 +162,8 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
     const std::size_t carried = bytes.size();
     bytes.resize(carried + size);
     sender.Read(bytes.data() + carried, size);
+    if (d_.Trace)
+        d_.Trace->Bytes(TraceDirection::kFromCamera, bytes.data() + carried, size);
     if (given_up_)
         return;
     std::size_t next = 0;
@@ -242,7 +259,7 @@ void LinkSupervisor::AskForRepeat() {
     // Nobody waits for the frame: asking for it again makes nothing busy and leaves nothing
     // to resend.
     const std::uint8_t nak = NAK;
-    comm_.Write(&nak, 1);
+    Put(&nak, 1);
 }
 
 void LinkSupervisor::LinkUp() {
@@ -314,6 +331,8 @@ void LinkSupervisor::ReplyTimerTimer() {
         ui_.Diagnostic("no reply from the camera on " + port +
                        " to the EEPROM block for 10 s; waiting 10 s more (a block is never "
                        "sent twice)");
+        if (d_.Trace)
+            d_.Trace->Event("link", "no reply to the block in time: waiting once more");
         d_.ReplyTicks = kReplyTicks;
         return;
     }
@@ -325,7 +344,9 @@ void LinkSupervisor::ReplyTimerTimer() {
     d_.LinkState = 1;
     d_.ReplyTicks = kReplyTicks;
     parser_.Restart();
-    comm_.Write(written_.data(), static_cast<std::uint32_t>(written_.size()));
+    if (d_.Trace)
+        d_.Trace->Resend();
+    Put(written_.data(), written_.size());
 }
 
 void LinkSupervisor::KeepPanelBeforeOverdue() {
@@ -346,6 +367,8 @@ void LinkSupervisor::EndOverdue() {
 
 // Nothing of the line just closed is parsed any more, whoever opens the next one.
 void LinkSupervisor::CloseLine() {
+    if (d_.Trace && comm_.IsOpen())
+        d_.Trace->PortClosed(serial::TComm::PortLabel(comm_.Port()));
     comm_.Close();
     ++line_;
     unparsed_.clear();
@@ -361,6 +384,8 @@ void LinkSupervisor::GiveUp(const std::string& why) {
     if (given_up_)
         return;
     given_up_ = true;
+    if (d_.Trace)
+        d_.Trace->GiveUp(why);
     ui_.Diagnostic("giving up: " + why);
     timers_.SetReplyTimerEnabled(false);
     ui_.ShowMessage(kNotConnected, "Comm.ERR");
@@ -369,6 +394,8 @@ void LinkSupervisor::GiveUp(const std::string& why) {
 }
 
 void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEventMask /*mask*/) {
+    if (d_.Trace)
+        d_.Trace->LineError(serial::TComm::PortLabel(comm_.Port()));
     if (given_up_)
         return;
     const Receiving receiving(receiving_);
@@ -388,6 +415,8 @@ void LinkSupervisor::ReceiveError() {
 }
 
 void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
+    if (d_.Trace)
+        d_.Trace->HangUp(serial::TComm::PortLabel(comm_.Port()));
     // While connecting, the connection timer moves on to the next port or gives up itself.
     if (d_.LinkState == 0)
         return;
@@ -395,6 +424,10 @@ void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
     timers_.SetReplyTimerEnabled(false);
     GiveUp(serial::TComm::PortLabel(comm_.Port()) +
            " hung up (the adapter was unplugged or the line closed)");
+}
+
+void LinkSupervisor::ClosePort() {
+    CloseLine();
 }
 
 void LinkSupervisor::DeadtimerTimer() {

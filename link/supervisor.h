@@ -51,6 +51,9 @@ class LinkSupervisor {
     void ReplyTimerTimer();
     void DeadtimerTimer();
 
+    // Closes the port at the program's end, as every other way the supervisor closes it.
+    void ClosePort();
+
     RxParser& Parser() { return parser_; }
 
   private:
@@ -59,6 +62,7 @@ class LinkSupervisor {
     void HandleResult(int result);
     void AskForRepeat();
     void CloseLine();
+    void Put(const std::uint8_t* bytes, std::size_t n);
     void GiveUp(const std::string& why);
     // Panel 0 says that a reply is overdue; what it showed before comes back with the reply.
     void KeepPanelBeforeOverdue();

@@ -7,6 +7,7 @@
 #include "datfile/dat_io.h"
 #include "link/frame.h"
 #include "link/hex.h"
+#include "link/line_trace.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 
@@ -19,6 +20,10 @@ constexpr char kStartName[] = "*.dat";
 constexpr char kFileErrorTitle[] = "File.ERR";
 constexpr char kReadError[] = "File read Error occured";
 constexpr char kWriteError[] = "File write Error occured";
+
+const char* CameraToPcOf(bool mpu) {
+    return mpu ? "Camera->PC of the MPU EEPROM into" : "Camera->PC of the DSP EEPROM into";
+}
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -64,6 +69,10 @@ int CopyEngine::ctop_adr_chk(std::uint16_t value) {
 void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
                                  ui::ProgressBar& progress) {
     progress.ShowCount(0, kWordsRead, kWordsUnit);
+    const CopyView* view = ViewFor(copy_host_.ActivePage(), reply_kind);
+    if (view != nullptr && view->file_name != nullptr)
+        TraceCopy(CameraToPcOf(reply_kind == kKindFromCameraMpu), view->file_name->Caption(),
+                  "started");
     ctop_adr_chk(0);
     host_.SrCommand(trans::Load(host_.Link().TxFrame, trans::cmd::EepromRead(device, 0)));
     host_.Trans().TransMode = trans::kModeTransfer;
@@ -96,6 +105,9 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
         view != nullptr && view->file_name != nullptr &&
         datfile::WriteFileReplacing(LocalPath(view->file_name->Caption()), text, &why);
     host_.Trans().TransMode = trans::kModeIdle;
+    if (view != nullptr && view->file_name != nullptr)
+        TraceCopy(CameraToPcOf(mpu), view->file_name->Caption(),
+                  written ? "file written" : "file not written: " + why);
     if (!written) {
         copy_host_.Diagnostic("Camera->PC: " + why);
         host_.ShowMessage(kWriteError, kFileErrorTitle);
@@ -178,6 +190,11 @@ bool CopyEngine::StoppedBeforeTheEnd() {
                           kFileErrorTitle);
     }
     return stopped;
+}
+
+void CopyEngine::TraceCopy(const char* what, const QString& file, const std::string& how) {
+    if (camlink::LineTrace* trace = host_.Link().Trace)
+        trace->Copy(what, LocalPath(file), how);
 }
 
 int CopyEngine::DatLoadImage() {

@@ -80,6 +80,10 @@ class CopyEngine {
     // The whole input into BlockImage; 1 when loaded. A file that set no byte of the image is
     // refused with "File read Error occured" (0).
     int DatLoadImage();
+
+    // A line in the line trace, when one is written: a copy (`what`, its file) has started or
+    // ended (`how`).
+    void TraceCopy(const char* what, const QString& file, const std::string& how);
     const datfile::DatInput& Input() const { return input_; }
 
     copies::ReadBack ReadBackTable{};

@@ -42,7 +42,8 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .same = Same,
             .eeprom = &copies::kDspEeprom,
             .from_camera_kind = kKindFromCameraDsp,
-            .to_camera_kind = kKindToCameraDsp};
+            .to_camera_kind = kKindToCameraDsp,
+            .block_copy = "PC->Camera into the DSP EEPROM, one block, from"};
     mpu_ = {.direction = mep_label35,
             .progress = mep_ProgressBar,
             .file_name = mep_copyfname,
@@ -50,7 +51,8 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .same = mep_same,
             .eeprom = &copies::kMpuEeprom,
             .from_camera_kind = kKindFromCameraMpu,
-            .to_camera_kind = kKindToCameraMpu};
+            .to_camera_kind = kKindToCameraMpu,
+            .block_copy = "PC->Camera into the MPU EEPROM, one block, from"};
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
                     {ProgressBar3, Copyfname2, complete2});
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
@@ -187,6 +189,7 @@ void DataWritePage::PcToCamera(const Side& side) {
     if (engine_.DatLoadImage() != 1) {
         return;
     }
+    engine_.TraceCopy(side.block_copy, side.file_name->Caption(), "started");
     side.progress->SetPosition(side.progress->Position() + kLoadedStep);
     copy_host_.SetPageControlEnabled(true);
     side.same->setFocus();
@@ -213,6 +216,8 @@ const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {
 
 void DataWritePage::block_copy_done(int reply_kind) {
     const Side& side = SideOf(reply_kind);
+    engine_.TraceCopy(side.block_copy, side.file_name->Caption(),
+                      "block taken; the camera is reset");
     side.progress->SetPosition(side.progress->Max() - kEndStep);
     copy_host_.CameraResetClick();
     side.progress->SetPosition(side.progress->Max());

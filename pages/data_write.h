@@ -81,6 +81,7 @@ class DataWritePage {
         const copies::Eeprom* eeprom;
         std::uint8_t from_camera_kind;
         std::uint8_t to_camera_kind;
+        const char* block_copy;  // the copy as the line trace names it
     };
 
     void BuildDspPanel(QWidget* parent);

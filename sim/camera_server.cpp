@@ -146,6 +146,8 @@ void CameraServer::Run() {
 
         std::vector<Action> actions;
         if (r == 0) {
+            if (options_.trace)
+                options_.trace->Restarted(camlink::TraceDirection::kToCamera);
             std::lock_guard<std::mutex> lock(mutex_);
             camera_.AbandonFrame(actions);
         } else if (fds[0].revents & POLLNVAL) {
@@ -155,7 +157,9 @@ void CameraServer::Run() {
             const ssize_t n =
                 (fds[0].revents & POLLIN) ? read(line_fd_, buffer.data(), buffer.size()) : 0;
             if (n > 0) {
-                Log("tool  >", buffer.data(), static_cast<std::size_t>(n));
+                if (options_.trace)
+                    options_.trace->Bytes(camlink::TraceDirection::kToCamera, buffer.data(),
+                                          static_cast<std::size_t>(n));
                 ArrivedPaced(static_cast<std::size_t>(n));
                 std::lock_guard<std::mutex> lock(mutex_);
                 AppendKeepingNewest(received_, buffer.begin(), buffer.begin() + n,
@@ -221,7 +225,9 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
     for (const Action& a : actions) {
         switch (a.kind) {
             case Action::Kind::kSend:
-                Log("camera>", a.bytes.data(), a.bytes.size());
+                if (options_.trace)
+                    options_.trace->Bytes(camlink::TraceDirection::kFromCamera, a.bytes.data(),
+                                          a.bytes.size());
                 if (!Write(a.bytes, pace_baud))
                     return false;
                 break;
@@ -231,6 +237,8 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
                 line_free_at_ = std::max(line_free_at_, Clock::now());
                 break;
             case Action::Kind::kHangUp:
+                if (options_.trace)
+                    options_.trace->Event("port", "the camera hangs up");
                 hangup_requested_ = true;
                 return false;
         }
@@ -306,18 +314,6 @@ void CameraServer::CloseLine() {
         close(held_fd_);
     line_fd_ = -1;
     held_fd_ = -1;
-}
-
-void CameraServer::Log(const char* direction, const std::uint8_t* bytes, std::size_t n) const {
-    if (!options_.log)
-        return;
-    std::string line = direction;
-    char hex[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-        line += hex;
-    }
-    options_.log(line);
 }
 
 }  // namespace sim

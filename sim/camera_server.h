@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/line_trace.h"
 #include "sim/camera.h"
 
 namespace sim {
@@ -23,8 +24,8 @@ struct ServerOptions {
     std::chrono::milliseconds frame_timeout{500};
     // Runs on the camera before serving starts: initial settings and faults.
     std::function<void(Camera&)> prepare;
-    // Receives one line of text per chunk received and per frame sent (camsim --verbose).
-    std::function<void(const std::string&)> log;
+    // Records the line from the camera's side (camsim --verbose); the caller keeps it.
+    camlink::LineTrace* trace = nullptr;
     // Bytes each direction's record keeps at least (Received(), Sent()); at most twice that.
     std::size_t recorded_bytes = 64 * 1024;
     // Called on the server thread when serving ends by itself (the camera hung up, or the
@@ -87,7 +88,6 @@ class CameraServer {
     bool Sleep(std::chrono::nanoseconds d) const;
     void Changed();
     void CloseLine();
-    void Log(const char* direction, const std::uint8_t* bytes, std::size_t n) const;
 
     ServerOptions options_;
     int line_fd_;

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "camadjust/version.h"
+#include "link/line_trace.h"
 #include "sim/camera_server.h"
 #include "sim/camsim_options.h"
 #include "sim/eeprom_files.h"
 #include "sim/pty_camera.h"
 #include "sim/tty_setup.h"
+#include "transactions/command_set.h"
 
 namespace {
 
@@ -100,10 +102,13 @@ int main(int argc, char** argv) {
             sim::SetNamedValue(camera.state(), name, value);
         }
     };
+    // The camera's side of the line, in the line trace's form: the tool's --trace of the same
+    // run reads alike.
+    std::unique_ptr<camlink::LineTrace> trace;
     if (options.verbose) {
-        server_options.log = [](const std::string& line) {
-            std::fprintf(stderr, "camsim: %s\n", line.c_str());
-        };
+        trace = camlink::LineTrace::ToDescriptor(
+            STDERR_FILENO, {.namer = trans::CommandName, .title = "camsim line trace"});
+        server_options.trace = trace.get();
     }
     const int wake_write = wake[1];
     server_options.on_end = [wake_write] {
@@ -156,8 +161,10 @@ int main(int argc, char** argv) {
         }
     }
     server->Stop();
-    if (options.verbose)
+    if (trace) {
+        trace->Flush();
         std::fprintf(stderr, "camsim: stopped\n");
+    }
 
     const auto eeproms = server->Access([](const sim::Camera& camera) {
         return std::pair{camera.state().dsp_eeprom, camera.state().mpu_eeprom};

@@ -247,7 +247,7 @@ std::string CamsimUsage() {
            "                      file, as the tool's Camera->PC copy does\n"
            "  --save-mpu FILE     on exit, write the MPU EEPROM's 128 words as a .dat file\n"
            "                      (a read past 007F answers FFFF)\n"
-           "  --verbose           print every chunk received and every frame sent on stderr\n"
+           "  --verbose           log the line on stderr, as the tool's --trace FILE does\n"
            "  --version           print camsim's version and end\n"
            "\n"
            "Faults. COUNT is a number of times or 'all'; without it the fault is committed "

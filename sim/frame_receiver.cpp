@@ -22,22 +22,6 @@ std::uint16_t CrcAt(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 }  // namespace
 
-std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code) {
-    const std::uint8_t base = start == camlink::SOH ? 0x70 : start == camlink::DC1 ? 0x80 : 0;
-    if (base == 0)
-        return 0;
-    switch (code - base) {
-        case 1:
-            return 256;
-        case 2:
-            return 512;
-        case 3:
-            return 1024;
-        default:
-            return 0;
-    }
-}
-
 void FrameReceiver::Feed(const std::uint8_t* bytes, std::size_t n, std::vector<RxEvent>& events) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = bytes[i];

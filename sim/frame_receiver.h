@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/frame.h"
+
 namespace sim {
 
 using Payload = std::array<std::uint8_t, 15>;
@@ -34,9 +36,7 @@ struct RxEvent {
     Block block;            // the block
 };
 
-// Number of image bytes a block frame with this start byte and code carries; 0 when the pair
-// starts no block frame.
-std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code);
+using camlink::BlockImageSize;
 
 class FrameReceiver {
   public:

@@ -135,6 +135,46 @@ TEST(EndToEnd, DeviceOnTheCommandLineIsCom1AndTakesPrecedence) {
     }
 }
 
+// The line trace from the command line, or from CAMADJ_TRACE for a launcher; the command line
+// wins. A --trace without its file is refused before any window system is touched.
+TEST(EndToEnd, ProgramWritesItsLineTraceWhereTheCommandLineOrTheEnvironmentSays) {
+    CamsimProcess camsim;
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString from_environment = dir.filePath("env.log");
+    const QString from_command_line = dir.filePath("cli.log");
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CAMADJ_COM1", camsim.Path());
+    env.insert("CAMADJ_COM2", "/nonexistent/com2");
+    env.insert("CAMADJ_TRACE", from_environment);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    tool.setProcessEnvironment(env);
+    tool.start(BinDir() + "/camadjust", {"--trace", from_command_line});
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    const auto trace = [&] {
+        QFile f(from_command_line);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return trace().contains("reply to read Menu1 block: done, CRC good\n"); }, 10000))
+        << trace().toStdString();
+    tool.terminate();
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_FALSE(QFile::exists(from_environment));
+
+    QProcessEnvironment no_display = QProcessEnvironment::systemEnvironment();
+    no_display.remove("DISPLAY");
+    no_display.remove("QT_QPA_PLATFORM");
+    tool.setProcessEnvironment(no_display);
+    tool.start(BinDir() + "/camadjust", {"--trace"});
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitCode(), 2);
+    EXPECT_TRUE(
+        tool.readAllStandardError().startsWith("camadjust: option '--trace' needs a FILE\n"));
+}
+
 TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
     CamsimProcess camsim({"--set", "sharpness=6", "--set", "preset.sharpness=2"});
     ASSERT_FALSE(camsim.Path().isEmpty());

@@ -40,7 +40,7 @@ class WindowFixture {
     }
 
     app::Tvamof& Open(int mode, app::Intervals intervals = FastIntervals()) {
-        window = std::make_unique<app::Tvamof>(mode, dialogs, intervals);
+        window = std::make_unique<app::Tvamof>(mode, dialogs, intervals, trace);
         window->show();
         return *window;
     }
@@ -55,6 +55,7 @@ class WindowFixture {
     }
 
     ui::ScriptedDialogs dialogs;
+    camlink::LineTrace* trace = nullptr;  // the line trace the window writes, if any
     std::unique_ptr<app::Tvamof> window;
 };
 

@@ -33,25 +33,23 @@ class CamsimProcess {
     QString Path() const { return path_; }
     QProcess& Process() { return process_; }
 
-    // Identification requests (ENQ alone in a chunk) the tool has sent so far.
+    // Identification requests (ENQ) the tool has sent so far.
     int Enquiries() {
         log_ += process_.readAllStandardError();
-        return static_cast<int>(log_.count("tool  > 05\n"));
+        return static_cast<int>(log_.count("  to camera    05 | ENQ\n"));
     }
 
-    // Every byte the tool sent, in order, from the log of received chunks.
+    // Every byte the tool sent, in order, from the camera's log.
     std::vector<std::uint8_t> Received() {
         log_ += process_.readAllStandardError();
         std::vector<std::uint8_t> received;
         for (const QByteArray& line : log_.split('\n')) {
-            const int at = line.indexOf("tool  >");
-            if (at < 0)
+            const int from = line.indexOf("  to camera    ");
+            const int to = line.indexOf(" | ");
+            if (from < 0 || to < from)
                 continue;
-            const QList<QByteArray> fields = line.mid(at + 7).simplified().split(' ');
-            for (const QByteArray& f : fields) {
-                if (!f.isEmpty())
-                    received.push_back(static_cast<std::uint8_t>(f.toUInt(nullptr, 16)));
-            }
+            for (const QByteArray& f : line.mid(from + 15, to - from - 15).split(' '))
+                received.push_back(static_cast<std::uint8_t>(f.toUInt(nullptr, 16)));
         }
         return received;
     }

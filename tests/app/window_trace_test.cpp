@@ -1,0 +1,142 @@
+// The line trace of a whole run: the window against the virtual camera, each writing its own
+// trace. The tool's trace, parsed back, must hold exactly the bytes the camera received and
+// sent, in the camera's own log and in its records, and say what happened besides the bytes.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "link/line_trace.h"
+#include "pages/data_write.h"
+#include "tests/app/camera_fixture.h"
+#include "transactions/command_set.h"
+#include "ui/button.h"
+#include "ui/label.h"
+
+namespace {
+
+using testsupport::CameraWindowFixture;
+
+// What the byte lines of a trace carry, each direction's bytes in line order.
+struct ParsedTrace {
+    std::vector<std::uint8_t> to_camera;
+    std::vector<std::uint8_t> from_camera;
+    std::string text;
+};
+
+ParsedTrace Parse(const std::string& path) {
+    std::ifstream in(path);
+    ParsedTrace t{{}, {}, {std::istreambuf_iterator<char>(in), {}}};
+    static const std::regex kLine(
+        R"(^ *[0-9]+\.[0-9]{3}  (to camera|from camera) +((?:[0-9A-F]{2} )*[0-9A-F]{2}) \| .+$)");
+    std::size_t at = 0;
+    while (at < t.text.size()) {
+        std::size_t end = t.text.find('\n', at);
+        if (end == std::string::npos)
+            end = t.text.size();
+        const std::string line = t.text.substr(at, end - at);
+        at = end + 1;
+        std::smatch m;
+        if (!std::regex_match(line, m, kLine))
+            continue;
+        auto& bytes = m[1] == "to camera" ? t.to_camera : t.from_camera;
+        const std::string hex = m[2];
+        for (std::size_t i = 0; i < hex.size(); i += 3)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return t;
+}
+
+class WindowTraceTest : public ::testing::Test, public CameraWindowFixture {
+  protected:
+    std::string File(const char* name) const {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
+    pages::DataWritePage& Page() { return window->DataWrite(); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened) {
+    const camlink::LineTrace::Options options{.namer = trans::CommandName};
+    const int camera_fd = open(File("camera.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(camera_fd, 0);
+    auto camera_trace = camlink::LineTrace::ToDescriptor(camera_fd, options);
+    auto tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), options);
+    ASSERT_TRUE(tool_trace);
+    trace = tool_trace.get();
+    sim::ServerOptions server;
+    server.trace = camera_trace.get();
+    StartCamera(server);
+
+    Connect(1);  // Adjust mode, on the Data Write page
+    // A Camera->PC copy whose first reply arrives damaged and one of whose reads goes
+    // unanswered: a NAK and a resend on the way.
+    Camera([](sim::Camera& c) {
+        c.faults().corrupt_crc = 1;
+        c.faults().no_reply = 1;
+    });
+    dialogs.QueueFileName(QString::fromStdString(File("dsp.dat")));
+    Page().CtopOK2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Page().complete2->Visible(); }, 60000))
+        << Diagnosis();
+    // The file back into the camera as one block, which ends with the reset.
+    dialogs.QueueFileName(QString::fromStdString(File("dsp.dat")));
+    Page().ptocOk2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Page().complete2->Visible(); }, 10000))
+        << Diagnosis();
+
+    // Everything the tool wrote has reached the camera before it hangs up.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tool_trace->Flush();
+            return camera->Received().size() == Parse(File("tool.log")).to_camera.size();
+        },
+        10000));
+    camera->HangUp();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 10000));
+    window.reset();
+    camera.reset();
+    tool_trace.reset();
+    camera_trace.reset();
+    close(camera_fd);
+
+    const ParsedTrace tool = Parse(File("tool.log"));
+    const ParsedTrace logged = Parse(File("camera.log"));
+    EXPECT_EQ(tool.to_camera, logged.to_camera);
+    EXPECT_EQ(tool.from_camera, logged.from_camera);
+    EXPECT_GT(tool.to_camera.size(), 256u * 19);
+
+    for (const std::string& expected : std::initializer_list<std::string>{
+             "port         COM1 (",
+             "to camera    05 | ENQ",
+             "from camera  43 41 4D 53 49 4D 2D 30 31 | identification text \"CAMSIM-01\"",
+             "command 31 0C 00 FF: read DSP EEPROM 00FF, CRC good",
+             "reply to read DSP EEPROM 00FF: done, CRC good",
+             ": done, CRC bad (carries ",
+             "to camera    15 | NAK",
+             "link         no reply in time: the command goes out once more",
+             "block frame: DSP EEPROM, type FF (code 72), 512 bytes, CRC good",
+             "reply to DSP EEPROM block: done, CRC good",
+             "command F1: reset, CRC good",
+             "Camera->PC of the DSP EEPROM into " + File("dsp.dat") + ": started",
+             "Camera->PC of the DSP EEPROM into " + File("dsp.dat") + ": file written",
+             "PC->Camera into the DSP EEPROM, one block, from " + File("dsp.dat") + ": started",
+             ") hung up",
+             "link         giving up: COM1 (",
+             ") closed",
+         }) {
+        EXPECT_NE(tool.text.find(expected), std::string::npos) << expected << "\n" << tool.text;
+    }
+}
+
+}  // namespace
