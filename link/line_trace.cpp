@@ -22,29 +22,57 @@ constexpr std::size_t kDirections = 2;
 // Text outside frames is written out in pieces of this many bytes at most, so a line that
 // babbles still gives lines.
 constexpr std::size_t kTextPiece = 64;
+// How long the writer gathers events after the first of a batch.
+constexpr std::chrono::milliseconds kGather{5};
 
 std::size_t Index(TraceDirection dir) {
     return static_cast<std::size_t>(dir);
 }
 
-const char* DirectionWord(TraceDirection dir) {
-    return dir == TraceDirection::kToCamera ? "to camera" : "from camera";
+// "<ms>  <column>  ": the time right-aligned in 11 with three decimals, the column 11 wide,
+// where every line's own part begins. Written by hand: it is on every line.
+void AppendHead(std::string& out, double ms, const char* column) {
+    char head[40];
+    char* end = head + sizeof head;
+    char* p = end;
+    auto thousandths = static_cast<unsigned long long>(ms * 1000.0 + 0.5);
+    for (int digit = 0; digit < 3; ++digit, thousandths /= 10)
+        *--p = static_cast<char>('0' + thousandths % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + thousandths % 10);
+        thousandths /= 10;
+    } while (thousandths > 0 && p > head + 1);
+    while (end - p < 11)
+        *--p = ' ';
+    out.append(p, end);
+    out += "  ";
+    const std::size_t at = out.size();
+    out += column;
+    out.append(at + 11 > out.size() ? at + 11 - out.size() : 0, ' ');
+    out += "  ";
 }
 
-// "<ms>  <column>  " with the column 11 wide, where every line's own part begins.
-std::string Head(double ms, const char* column) {
-    char head[48];
-    std::snprintf(head, sizeof head, "%11.3f  %-11s  ", ms, column);
-    return head;
+void AppendSpacedHex(std::string& out, const std::uint8_t* bytes, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + (n > 0 ? n * 3 - 1 : 0), ' ');
+    for (std::size_t i = 0; i < n; ++i)
+        ByteToHexChars(bytes[i], &out[at + i * 3]);
 }
 
 std::string SpacedHex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s(n * 3, ' ');
-    for (std::size_t i = 0; i < n; ++i)
-        ByteToHexChars(bytes[i], &s[i * 3]);
-    if (!s.empty())
-        s.pop_back();
+    std::string s;
+    AppendSpacedHex(s, bytes, n);
     return s;
+}
+
+void AppendLine(std::string& out, double ms, TraceDirection dir, const std::uint8_t* bytes,
+                std::size_t n, const std::string& what) {
+    AppendHead(out, ms, dir == TraceDirection::kToCamera ? "to camera" : "from camera");
+    AppendSpacedHex(out, bytes, n);
+    out += " | ";
+    out += what;
+    out += '\n';
 }
 
 const char* ControlName(std::uint8_t b) {
@@ -96,11 +124,6 @@ bool IsStartByte(std::uint8_t b) {
 
 }  // namespace
 
-std::string TraceLine(double ms, TraceDirection dir, const std::uint8_t* bytes, std::size_t n,
-                      const std::string& what) {
-    return Head(ms, DirectionWord(dir)) + SpacedHex(bytes, n) + " | " + what + "\n";
-}
-
 void LineDescriber::Bytes(double ms, TraceDirection dir, const std::uint8_t* bytes, std::size_t n,
                           std::string& out) {
     // What the other direction has collected as text came before these bytes.
@@ -117,7 +140,9 @@ void LineDescriber::Bytes(double ms, TraceDirection dir, const std::uint8_t* byt
 void LineDescriber::Event(double ms, const char* topic, const std::string& text, std::string& out) {
     for (std::size_t d = 0; d < kDirections; ++d)
         FlushText(static_cast<TraceDirection>(d), out);
-    out += Head(ms, topic) + text + "\n";
+    AppendHead(out, ms, topic);
+    out += text;
+    out += '\n';
 }
 
 void LineDescriber::Restart(double ms, TraceDirection dir, std::string& out) {
@@ -129,8 +154,8 @@ void LineDescriber::Restart(double ms, TraceDirection dir, std::string& out) {
     const std::size_t whole = u.expected > 2 ? u.expected : 0;
     std::string what = "frame cut short (" + std::to_string(u.bytes.size()) + " bytes";
     what += whole ? " of " + std::to_string(whole) + ")" : ")";
-    out += TraceLine(ms, dir, u.bytes.data(), u.bytes.size(), what);
-    u = Unit{};
+    AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(), what);
+    u.Reset();
 }
 
 void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::string& out) {
@@ -146,7 +171,7 @@ void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::str
                                                             : kShortFrameSize;
         } else if (IsControlByte(b)) {
             FlushText(dir, out);
-            out += TraceLine(ms, dir, &b, 1, ControlName(b));
+            AppendLine(out, ms, dir, &b, 1, ControlName(b));
         } else {
             u.bytes.push_back(b);
             if (u.bytes.size() == kTextPiece)
@@ -158,10 +183,9 @@ void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::str
     if (u.expected == 2 && u.bytes.size() == 2 && u.bytes[0] != STX) {
         const std::size_t image = BlockImageSize(u.bytes[0], b);
         if (image == 0) {
-            out +=
-                TraceLine(ms, dir, u.bytes.data(), u.bytes.size(),
-                          "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"));
-            u = Unit{};
+            AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(),
+                       "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"));
+            u.Reset();
             return;
         }
         u.expected = 2 + image + 3;
@@ -169,9 +193,9 @@ void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::str
     }
     // ETX comes just before the two CRC bytes.
     if (u.bytes.size() == u.expected - 2 && b != ETX) {
-        out += TraceLine(ms, dir, u.bytes.data(), u.bytes.size(),
-                         "frame broken: " + ByteToHex(b) + " where ETX is due");
-        u = Unit{};
+        AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(),
+                   "frame broken: " + ByteToHex(b) + " where ETX is due");
+        u.Reset();
         return;
     }
     if (u.bytes.size() == u.expected)
@@ -185,14 +209,14 @@ void LineDescriber::FlushText(TraceDirection dir, std::string& out) {
     const std::string what = dir == TraceDirection::kFromCamera
                                  ? "identification text " + Quoted(u.bytes)
                                  : "bytes outside any frame " + Quoted(u.bytes);
-    out += TraceLine(u.ms, dir, u.bytes.data(), u.bytes.size(), what);
-    u = Unit{};
+    AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), what);
+    u.Reset();
 }
 
 void LineDescriber::Complete(TraceDirection dir, std::string& out) {
     Unit& u = pending_[Index(dir)];
-    out += TraceLine(u.ms, dir, u.bytes.data(), u.bytes.size(), Describe(dir, u.bytes));
-    u = Unit{};
+    AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), Describe(dir, u.bytes));
+    u.Reset();
 }
 
 std::string LineDescriber::Describe(TraceDirection dir, const std::vector<std::uint8_t>& frame) {
@@ -274,6 +298,7 @@ double LineTrace::Now() const {
 }
 
 void LineTrace::Push(Entry entry) {
+    bool first;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (queue_.size() >= options_.queue_limit) {
@@ -281,10 +306,13 @@ void LineTrace::Push(Entry entry) {
             ++dropped_unreported_;
             return;
         }
+        first = queue_.empty();
         queue_.push_back(std::move(entry));
         ++queued_total_;
     }
-    wake_.notify_one();
+    // The writer waits for the first event of a batch; the rest of it it gathers by itself.
+    if (first)
+        wake_.notify_one();
 }
 
 void LineTrace::Bytes(TraceDirection dir, const std::uint8_t* bytes, std::size_t n) {
@@ -343,7 +371,10 @@ std::uint64_t LineTrace::Dropped() const {
 void LineTrace::Flush() {
     std::unique_lock<std::mutex> lock(mutex_);
     const std::uint64_t target = queued_total_;
+    ++flushes_waiting_;
+    wake_.notify_one();
     drained_.wait(lock, [&] { return written_total_ >= target; });
+    --flushes_waiting_;
 }
 
 void LineTrace::Run() {
@@ -356,6 +387,11 @@ void LineTrace::Run() {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
             if (queue_.empty())
                 return;
+            // A moment for the rest of the exchange to come: one write, one wake-up, for all
+            // of it; the lines still reach the file within a few milliseconds.
+            wake_.wait_for(lock, kGather, [&] {
+                return stop_ || flushes_waiting_ > 0 || queue_.size() >= options_.queue_limit / 2;
+            });
             batch.swap(queue_);
             dropped = std::exchange(dropped_unreported_, 0);
         }

@@ -55,6 +55,11 @@ class LineDescriber {
         std::vector<std::uint8_t> bytes;
         std::size_t expected = 0;  // a frame's whole length once known; 0 for text
         double ms = 0;
+        // Empty again, keeping the buffer for the next unit.
+        void Reset() {
+            bytes.clear();
+            expected = 0;
+        }
     };
     void Take(double ms, TraceDirection dir, std::uint8_t b, std::string& out);
     void FlushText(TraceDirection dir, std::string& out);
@@ -65,10 +70,6 @@ class LineDescriber {
     Unit pending_[2];
     std::string last_sent_;  // what the tool's latest frame asked, for naming its reply
 };
-
-// Formats a byte line, as the describer does: "<ms>  <direction>  <hex> | <what>".
-std::string TraceLine(double ms, TraceDirection dir, const std::uint8_t* bytes, std::size_t n,
-                      const std::string& what);
 
 class LineTrace {
   public:
@@ -155,6 +156,7 @@ class LineTrace {
     std::uint64_t written_total_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t dropped_unreported_ = 0;
+    int flushes_waiting_ = 0;
     bool stop_ = false;
     std::thread writer_;
 };
