@@ -96,6 +96,8 @@ class CommandLoop : public camlink::ReplySink {
             return;
         }
         m_.exchanges = total_ - warmup_;
+        if (d_.Trace)
+            d_.Trace->Flush();
         span_.Stop(m_);
         QCoreApplication::exit(0);
     }
@@ -127,12 +129,13 @@ constexpr int kStallCheckMs = 3000;
 }  // namespace
 
 Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
-                         std::function<Usage()> camera) {
+                         std::function<Usage()> camera, camlink::LineTrace* trace) {
     Measurement m;
     Failures failures(m);
     QObject context;
     serial::QtEventThread event_thread(&context);
     camlink::LinkData data;
+    data.Trace = trace;
     serial::TComm comm(&event_thread);
     QuietUi ui(failures);
     NoTimers timers(failures);

@@ -2,6 +2,8 @@
 // process, as the operator runs it:
 //   - unpaced, with Repeat: the window's CPU time per exchange over many cycles, and its peak
 //     memory after one cycle and after all of them (a Repeat loop must not grow);
+//   - the same unpaced loop with the line trace written to a file (--trace FILE), in turn with
+//     runs without it: the trace's cost in CPU time per exchange;
 //   - paced at 9600 8N1 (camsim --pace 9600), once: the dump's time against its wire time.
 //
 //   ram_dump BIN_DIR [--cycles N]
@@ -12,6 +14,9 @@
 #include <QApplication>
 #include <QProcess>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +28,9 @@
 #include "bench/camsim_process.h"
 #include "bench/child_process.h"
 #include "bench/measurement.h"
+#include "link/line_trace.h"
 #include "pages/ram_display.h"
+#include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 #include "ui/check_box.h"
 #include "ui/edit_box.h"
@@ -50,10 +57,10 @@ void WaitFor(const std::function<bool()>& done, double seconds, const char* what
 // The window connected to `path`, with the RAM Display page on show and every reply it
 // decodes counted.
 struct Session {
-    Session(const std::string& path, long& replies) {
+    Session(const std::string& path, long& replies, camlink::LineTrace* trace = nullptr) {
         setenv("CAMADJ_COM1", path.c_str(), 1);
         setenv("CAMADJ_COM2", "/nonexistent/com2", 1);
-        window = std::make_unique<app::Tvamof>(app::kModeNone, dialogs);
+        window = std::make_unique<app::Tvamof>(app::kModeNone, dialogs, app::Intervals{}, trace);
         window->show();
         WaitFor([&] { return Idle(); }, 10, "the link");
         window->PageControl1().SetActivePageIndex(trans::kPageRamDisplay);
@@ -80,12 +87,13 @@ struct Figures {
     long peak_kib_all_cycles = 0;
     double paced_seconds = 0;
     double wire_seconds = 0;
+    double traced_cpu_us_per_exchange = 0;
 };
 
-void Unpaced(const std::string& bin, int cycles, Figures& f) {
+void Unpaced(const std::string& bin, int cycles, Figures& f, camlink::LineTrace* trace = nullptr) {
     Camsim camsim(bin, {});
     long replies = 0;
-    Session s(camsim.Path(), replies);
+    Session s(camsim.Path(), replies, trace);
     s.Page().RamRepeat->SetChecked(true);
     s.Page().RamCount->SetText("FF");
     WaitFor([&] { return replies >= kReadsPerDump; }, 30, "the first cycle");
@@ -100,6 +108,33 @@ void Unpaced(const std::string& bin, int cycles, Figures& f) {
     f.peak_kib_all_cycles = bench::StatusKib(getpid(), "VmHWM");
     if (!s.dialogs.Calls().isEmpty())
         throw std::runtime_error("a box was shown during the loop");
+    if (trace)
+        trace->Flush();  // its writer's share of the cycles counts
+}
+
+// The unpaced loop once more without and once more with the trace, the best of each kept: the
+// machine's other load scatters single runs.
+void TraceCost(const std::string& bin, int cycles, Figures& f) {
+    char dir[] = "/tmp/ram_dump.XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        throw std::runtime_error("no temporary folder");
+    const std::string path = std::string(dir) + "/line.log";
+    double traced = 0;
+    for (int round = 0; round < 2; ++round) {
+        Figures off;
+        Unpaced(bin, cycles, off);
+        f.cpu_us_per_exchange = std::min(f.cpu_us_per_exchange, off.cpu_us_per_exchange);
+        auto trace = camlink::LineTrace::OpenFile(path, {.namer = trans::CommandName});
+        if (!trace)
+            throw std::runtime_error("cannot write the trace");
+        Figures on;
+        Unpaced(bin, cycles, on, trace.get());
+        traced = round == 0 ? on.cpu_us_per_exchange : std::min(traced, on.cpu_us_per_exchange);
+    }
+    f.traced_cpu_us_per_exchange = traced;
+    unlink(path.c_str());
+    unlink((path + ".1").c_str());
+    rmdir(dir);
 }
 
 void Paced(const std::string& bin, Figures& f) {
@@ -131,9 +166,13 @@ int main(int argc, char** argv) {
     try {
         Figures f;
         Unpaced(bin, cycles, f);
+        TraceCost(bin, cycles, f);
         Paced(bin, f);
         std::printf("255-byte RAM dump, Repeat for %d cycles against camsim --pty\n", cycles);
         std::printf("ram_cpu_us_per_exchange %.1f\n", f.cpu_us_per_exchange);
+        std::printf("ram_traced_cpu_us_per_exchange %.1f\n", f.traced_cpu_us_per_exchange);
+        std::printf("ram_trace_cpu_ratio %.2f\n",
+                    f.traced_cpu_us_per_exchange / f.cpu_us_per_exchange);
         std::printf("ram_peak_kib_one_cycle %ld\n", f.peak_kib_one_cycle);
         std::printf("ram_peak_kib_all_cycles %ld\n", f.peak_kib_all_cycles);
         std::printf("ram_paced_seconds %.3f\n", f.paced_seconds);
