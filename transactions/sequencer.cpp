@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "link/line_trace.h"
 #include "transactions/command_set.h"
 
 namespace trans {
@@ -67,6 +68,10 @@ void Sequencer::Trans_init(int step) {
 bool Sequencer::StatusCheck() {
     if (Done(d_))
         return true;
+    // A copy ends here; the line trace says so after the refused reply.
+    if (t_.TransMode == kModeTransfer && d_.Trace != nullptr)
+        d_.Trace->Event("copy",
+                        "stopped: the camera refused " + CommandName(d_.TxFrame.data() + 1));
     host_.ShowMessage(kErrorText, kErrorTitle);
     return false;
 }

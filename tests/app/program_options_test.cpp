@@ -41,6 +41,15 @@ TEST(ProgramOptions, PortsComeFromOptionsOrADeviceAlone) {
     }
 }
 
+TEST(ProgramOptions, TheLineTraceFileComesFromTheOption) {
+    EXPECT_EQ(Parse({}).options.trace, "");
+    EXPECT_EQ(Parse({"--trace", "line.log", "/dev/ttyUSB0"}).options.trace, "line.log");
+    const CommandLine line = Parse({"/dev/ttyUSB0", "--trace=/tmp/line.log"});
+    EXPECT_EQ(line.action, Action::kStart);
+    EXPECT_EQ(line.options.trace, "/tmp/line.log");
+    EXPECT_EQ(line.options.com1, "/dev/ttyUSB0");
+}
+
 TEST(ProgramOptions, MistakesSayWhatIsWrongInOneLine) {
     struct Case {
         std::vector<std::string> arguments;
@@ -58,6 +67,7 @@ TEST(ProgramOptions, MistakesSayWhatIsWrongInOneLine) {
         {{"--com1"}, "option '--com1' needs a PATH"},
         {{"--com2="}, "option '--com2' needs a PATH"},
         {{"--version=2"}, "option '--version' takes no value"},
+        {{"--trace"}, "option '--trace' needs a FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -79,10 +89,14 @@ TEST(ProgramOptions, HelpAndVersionAnswerAtOnce) {
     }
     // The usage shows every option of the table, with its value.
     const std::string usage = app::Usage("camadjust-adjust");
-    EXPECT_EQ(usage.rfind("Usage: camadjust-adjust [--com1 PATH] [--com2 PATH] [DEVICE]\n", 0), 0u)
+    EXPECT_EQ(
+        usage.rfind("Usage: camadjust-adjust [--com1 PATH] [--com2 PATH] [--trace FILE] [DEVICE]\n",
+                    0),
+        0u)
         << usage;
-    for (const char* needle : {"  --com1 PATH", "  --com2 PATH", "  -h, --help", "  --version",
-                               "--help | --version", "CAMADJ_COM1", "README.md"}) {
+    for (const char* needle :
+         {"  --com1 PATH", "  --com2 PATH", "  --trace FILE", "  -h, --help", "  --version",
+          "--help | --version", "CAMADJ_COM1", "CAMADJ_TRACE", "README.md"}) {
         EXPECT_NE(usage.find(needle), std::string::npos) << needle;
     }
 }

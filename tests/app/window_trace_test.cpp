@@ -57,20 +57,28 @@ ParsedTrace Parse(const std::string& path) {
 
 class WindowTraceTest : public ::testing::Test, public CameraWindowFixture {
   protected:
+    // The window and the camera let go of the traces before they close.
+    ~WindowTraceTest() override {
+        window.reset();
+        camera.reset();
+    }
+
     std::string File(const char* name) const {
         return dir.filePath(QString::fromLatin1(name)).toStdString();
     }
     pages::DataWritePage& Page() { return window->DataWrite(); }
 
     QTemporaryDir dir;
+    std::unique_ptr<camlink::LineTrace> tool_trace;
+    std::unique_ptr<camlink::LineTrace> camera_trace;
 };
 
 TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened) {
     const camlink::LineTrace::Options options{.namer = trans::CommandName};
     const int camera_fd = open(File("camera.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(camera_fd, 0);
-    auto camera_trace = camlink::LineTrace::ToDescriptor(camera_fd, options);
-    auto tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), options);
+    camera_trace = camlink::LineTrace::ToDescriptor(camera_fd, options);
+    tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), options);
     ASSERT_TRUE(tool_trace);
     trace = tool_trace.get();
     sim::ServerOptions server;
@@ -137,6 +145,29 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
          }) {
         EXPECT_NE(tool.text.find(expected), std::string::npos) << expected << "\n" << tool.text;
     }
+}
+
+// A copy the camera refuses ends in the trace after the refused reply.
+TEST_F(WindowTraceTest, ARefusedCopySaysWhereItStopped) {
+    tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), {.namer = trans::CommandName});
+    trace = tool_trace.get();
+    StartCamera();
+    Connect(1);
+    Camera([](sim::Camera& c) {
+        c.faults().status.push_back({{0x31, 0x0C, 0x00, 0x10}, 0xE0, 1});
+    });
+    dialogs.QueueFileName(QString::fromStdString(File("dsp.dat")));
+    Page().CtopOK2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountBoxes(" Error ", "ERR") == 1; }, 10000))
+        << Diagnosis();
+    tool_trace->Flush();
+    const std::string text = Parse(File("tool.log")).text;
+    const std::size_t refused = text.find("reply to read DSP EEPROM 0010: refused E0, CRC good\n");
+    const std::size_t stopped =
+        text.find("copy         stopped: the camera refused read DSP EEPROM 0010\n");
+    ASSERT_NE(refused, std::string::npos) << text;
+    EXPECT_GT(stopped, refused) << text;
+    EXPECT_NE(stopped, std::string::npos);
 }
 
 }  // namespace
