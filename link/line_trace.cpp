@@ -278,7 +278,8 @@ LineTrace::LineTrace(int fd, bool owns_fd, std::string path, Options options)
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
     Write("# " + options_.title + ", begun " + when + "; times in ms since then\n");
-    writer_ = std::thread([this] { Run(); });
+    if (!options_.write_at_once)
+        writer_ = std::thread([this] { Run(); });
 }
 
 LineTrace::~LineTrace() {
@@ -287,7 +288,8 @@ LineTrace::~LineTrace() {
         stop_ = true;
     }
     wake_.notify_one();
-    writer_.join();
+    if (writer_.joinable())
+        writer_.join();
     if (owns_fd_ && fd_ >= 0)
         close(fd_);
 }
@@ -298,6 +300,13 @@ double LineTrace::Now() const {
 }
 
 void LineTrace::Push(Entry entry) {
+    if (options_.write_at_once) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out;
+        Describe(entry, out);
+        Write(out);
+        return;
+    }
     bool first;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -396,21 +405,8 @@ void LineTrace::Run() {
             dropped = std::exchange(dropped_unreported_, 0);
         }
         out.clear();
-        for (const Entry& e : batch) {
-            switch (e.kind) {
-                case Kind::kBytes:
-                    describer_.Bytes(e.ms, e.dir,
-                                     reinterpret_cast<const std::uint8_t*>(e.data.data()),
-                                     e.data.size(), out);
-                    break;
-                case Kind::kEvent:
-                    describer_.Event(e.ms, e.topic, e.data, out);
-                    break;
-                case Kind::kRestart:
-                    describer_.Restart(e.ms, e.dir, out);
-                    break;
-            }
-        }
+        for (const Entry& e : batch)
+            Describe(e, out);
         if (dropped > 0) {
             describer_.Event(batch.back().ms, "trace",
                              std::to_string(dropped) +
@@ -424,6 +420,21 @@ void LineTrace::Run() {
         }
         drained_.notify_all();
         batch.clear();
+    }
+}
+
+void LineTrace::Describe(const Entry& e, std::string& out) {
+    switch (e.kind) {
+        case Kind::kBytes:
+            describer_.Bytes(e.ms, e.dir, reinterpret_cast<const std::uint8_t*>(e.data.data()),
+                             e.data.size(), out);
+            break;
+        case Kind::kEvent:
+            describer_.Event(e.ms, e.topic, e.data, out);
+            break;
+        case Kind::kRestart:
+            describer_.Restart(e.ms, e.dir, out);
+            break;
     }
 }
 

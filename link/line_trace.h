@@ -82,6 +82,10 @@ class LineTrace {
         std::size_t queue_limit = 8192;
         // The first line: who writes the trace.
         std::string title = "line trace";
+        // Each event is described and written on the caller's thread before the call returns,
+        // with no writer thread: for the virtual camera, whose log of a frame is out before it
+        // answers the frame, as tests that read its log rely on.
+        bool write_at_once = false;
     };
 
     // A trace written to `path`, emptied first. When it cannot be opened, one line on standard
@@ -133,6 +137,7 @@ class LineTrace {
     void Push(Entry entry);
     double Now() const;
     void Run();
+    void Describe(const Entry& e, std::string& out);
     // Writes `text`, moving the file aside first when it would pass its bound. False when
     // the trace can no longer be written.
     bool Write(const std::string& text);

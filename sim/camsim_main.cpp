@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<camlink::LineTrace> trace;
     if (options.verbose) {
         trace = camlink::LineTrace::ToDescriptor(
-            STDERR_FILENO, {.namer = trans::CommandName, .title = "camsim line trace"});
+            STDERR_FILENO,
+            {.namer = trans::CommandName, .title = "camsim line trace", .write_at_once = true});
         server_options.trace = trace.get();
     }
     const int wake_write = wake[1];

@@ -169,6 +169,19 @@ TEST_F(LineTraceTest, EachLineIsInTheFileOnceFlushedAndTheTitleComesFirst) {
     EXPECT_EQ(text.substr(text.size() - 24), "  to camera    05 | ENQ\n");
 }
 
+// The virtual camera's log: a line is out before the call returns, as the camera answers next.
+TEST_F(LineTraceTest, WrittenAtOnceALineIsInTheFileWhenTheCallReturns) {
+    const int fd = open(Path("at_once.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    auto trace = LineTrace::ToDescriptor(fd, {.write_at_once = true});
+    const std::uint8_t enq = 0x05;
+    trace->Bytes(kTo, &enq, 1);
+    const std::string text = Read(Path("at_once.log"));
+    EXPECT_EQ(text.substr(text.size() - 24), "  to camera    05 | ENQ\n") << text;
+    trace.reset();
+    close(fd);
+}
+
 TEST_F(LineTraceTest, PastHalfItsBoundTheOlderLinesMoveToDotOne) {
     auto trace = LineTrace::OpenFile(Path("t.log"), {.size_limit = 4096});
     ASSERT_TRUE(trace);
