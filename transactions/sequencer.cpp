@@ -68,15 +68,15 @@ void Sequencer::Trans_init(int step) {
 bool Sequencer::StatusCheck() {
     if (Done(d_))
         return true;
-    // A copy ends here; the line trace says so after the refused reply.
-    if (t_.TransMode == kModeTransfer && d_.Trace != nullptr)
-        d_.Trace->Event("copy",
-                        "stopped: the camera refused " + CommandName(d_.TxFrame.data() + 1));
     host_.ShowMessage(kErrorText, kErrorTitle);
     return false;
 }
 
 bool Sequencer::CopyStatusCheck() {
+    // The copy ends here; the line trace says so after the refused reply.
+    if (!Done(d_) && d_.Trace != nullptr)
+        d_.Trace->Event("copy",
+                        "stopped: the camera refused " + CommandName(d_.TxFrame.data() + 1));
     if (!Done(d_) && decoders.copy_refused)
         decoders.copy_refused(t_.ReplyKind);
     return StatusCheck();
