@@ -118,6 +118,12 @@ std::string CrcVerdict(const std::vector<std::uint8_t>& frame) {
            ")";
 }
 
+// One line in English on the terminal, after the program's name, as the programs write theirs.
+void Diagnostic(const std::string& line) {
+    const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+    std::fputs(text.c_str(), stderr);
+}
+
 bool IsStartByte(std::uint8_t b) {
     return b == STX || b == SOH || b == DC1;
 }
@@ -252,10 +258,8 @@ std::string LineDescriber::Describe(TraceDirection dir, const std::vector<std::u
 std::unique_ptr<LineTrace> LineTrace::OpenFile(const std::string& path, Options options) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        const std::string line = std::string(program_invocation_short_name) +
-                                 ": cannot write the line trace to " + path + ": " +
-                                 std::strerror(errno) + "; going on without it\n";
-        std::fputs(line.c_str(), stderr);
+        Diagnostic("cannot write the line trace to " + path + ": " + std::strerror(errno) +
+                   "; going on without it");
         return nullptr;
     }
     return std::unique_ptr<LineTrace>(new LineTrace(fd, true, path, std::move(options)));
@@ -451,7 +455,7 @@ bool LineTrace::Write(const std::string& text) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            Fail(n < 0 ? std::strerror(errno) : "nothing written");
+            Stop(n < 0 ? std::strerror(errno) : "nothing written");
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -464,12 +468,12 @@ bool LineTrace::Write(const std::string& text) {
 bool LineTrace::Rotate() {
     const std::string older = path_ + ".1";
     if (rename(path_.c_str(), older.c_str()) != 0) {
-        Fail(std::string("cannot move it to ") + older + ": " + std::strerror(errno));
+        Stop(std::string("cannot move it to ") + older + ": " + std::strerror(errno));
         return false;
     }
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        Fail(std::string("cannot begin it anew: ") + std::strerror(errno));
+        Stop(std::string("cannot begin it anew: ") + std::strerror(errno));
         return false;
     }
     close(fd_);
@@ -478,12 +482,10 @@ bool LineTrace::Rotate() {
     return Write("# " + options_.title + ", continued; the lines before are in " + older + "\n");
 }
 
-void LineTrace::Fail(const std::string& why) {
+void LineTrace::Stop(const std::string& why) {
     failed_ = true;
-    const std::string line = std::string(program_invocation_short_name) + ": line trace " +
-                             (path_.empty() ? std::string("output") : path_) + ": " + why +
-                             "; the trace stops here\n";
-    std::fputs(line.c_str(), stderr);
+    Diagnostic("line trace " + (path_.empty() ? std::string("output") : path_) + ": " + why +
+               "; the trace stops here");
 }
 
 }  // namespace camlink

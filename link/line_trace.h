@@ -142,7 +142,8 @@ class LineTrace {
     // the trace can no longer be written.
     bool Write(const std::string& text);
     bool Rotate();
-    void Fail(const std::string& why);
+    // Ends the trace, saying why on the terminal.
+    void Stop(const std::string& why);
 
     Options options_;
     std::string path_;  // empty for a descriptor trace
