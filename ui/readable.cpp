@@ -37,11 +37,14 @@ QColor ReadableOn(const QColor& text, const QColor& strong, const QColor& backgr
                                                                               : QColor(Qt::white);
 }
 
-// Each text role with the background it is drawn on.
+// Each text role with the background it is drawn on. A progress bar's count is drawn over the
+// filled chunk in HighlightedText on Highlight (white on the style's blue, 3.7:1, and on its
+// disabled grey), and over the empty groove in Text on Base.
 constexpr std::pair<QPalette::ColorRole, QPalette::ColorRole> kTextOn[] = {
     {QPalette::WindowText, QPalette::Window},
     {QPalette::Text, QPalette::Base},
     {QPalette::ButtonText, QPalette::Button},
+    {QPalette::HighlightedText, QPalette::Highlight},
 };
 
 }  // namespace

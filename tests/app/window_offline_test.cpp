@@ -3,12 +3,14 @@
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "tests/app/window_fixture.h"
 #include "transactions/sequencer.h"
@@ -68,31 +70,39 @@ TEST_F(OfflineWindowTest, EachOperatingModeShowsItsTabsAndButtons) {
 // What the operator reads keeps 4.5:1 between text and background, enabled and disabled: the
 // disabled state is every page's while a command is in flight (a Repeat loop throughout), and
 // the defect read-outs' for good. The displays are named; every other control of the window is
-// held to the same.
+// held to the same. A progress bar's count is drawn twice: in Text over the empty groove (Base)
+// and in HighlightedText over the filled chunk (Highlight).
 TEST_F(OfflineWindowTest, EveryTextStaysReadableEnabledAndDisabled) {
     app::Tvamof& w = Open(-1);
-    const auto text_on = [](const QWidget* widget) {
+    using TextOn = std::pair<QPalette::ColorRole, QPalette::ColorRole>;
+    const auto text_on = [](const QWidget* widget) -> std::vector<TextOn> {
+        if (qobject_cast<const QProgressBar*>(widget) != nullptr)
+            return {{QPalette::Text, QPalette::Base},
+                    {QPalette::HighlightedText, QPalette::Highlight}};
         const bool box = qobject_cast<const QLineEdit*>(widget) != nullptr ||
                          qobject_cast<const QAbstractScrollArea*>(widget) != nullptr;
-        return box ? std::pair{QPalette::Text, QPalette::Base}
-                   : std::pair{widget->foregroundRole(), widget->backgroundRole()};
+        if (box)
+            return {{QPalette::Text, QPalette::Base}};
+        return {{widget->foregroundRole(), widget->backgroundRole()}};
     };
     const auto check = [&](const QWidget* widget) {
-        const auto [text, background] = text_on(widget);
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
-            const QPalette& p = widget->palette();
-            EXPECT_GE(ui::Contrast(p.color(group, text), p.color(group, background)),
-                      ui::kReadableContrast)
-                << widget->objectName().toStdString()
-                << (group == QPalette::Active ? "" : " disabled") << ": "
-                << p.color(group, text).name().toStdString() << " on "
-                << p.color(group, background).name().toStdString();
+        for (const auto& [text, background] : text_on(widget)) {
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+                const QPalette& p = widget->palette();
+                EXPECT_GE(ui::Contrast(p.color(group, text), p.color(group, background)),
+                          ui::kReadableContrast)
+                    << widget->objectName().toStdString()
+                    << (group == QPalette::Active ? "" : " disabled") << ": "
+                    << p.color(group, text).name().toStdString() << " on "
+                    << p.color(group, background).name().toStdString();
+            }
         }
     };
-    const char* displays[] = {"RdAdr",         "Memo1",         "read_x_odd",  "read_y_odd",
-                              "kizu_peek_odd", "read_x_evn",    "read_y_evn",  "kizu_peek_evn",
-                              "Copyfname2",    "mep_copyfname", "Copyfname",   "StatusBar1.0",
-                              "StatusBar1.1",  "StatusBar1.2",  "StatusBar1.3"};
+    const char* displays[] = {"RdAdr",         "Memo1",          "read_x_odd",   "read_y_odd",
+                              "kizu_peek_odd", "read_x_evn",     "read_y_evn",   "kizu_peek_evn",
+                              "Copyfname2",    "mep_copyfname",  "Copyfname",    "StatusBar1.0",
+                              "StatusBar1.1",  "StatusBar1.2",   "StatusBar1.3", "ProgressBar1",
+                              "ProgressBar3",  "mep_ProgressBar"};
     for (const char* name : displays) {
         const QWidget* display = Find<QWidget>(w, name);
         ASSERT_NE(display, nullptr) << name;
