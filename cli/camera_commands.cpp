@@ -164,7 +164,8 @@ int StatusOf(Result r) {
 // One run of camadjust-cli against the camera on the port.
 class CameraRun {
   public:
-    explicit CameraRun(const Options& o) : o_(o), port_(serial::TComm::DevicePath(1)) {}
+    CameraRun(const Options& o, camlink::LineTrace* trace)
+        : o_(o), port_(serial::TComm::DevicePath(1)), session_(trace) {}
 
     int Run();
 
@@ -568,8 +569,8 @@ int CameraRun::Station() {
 
 }  // namespace
 
-int RunCameraCommand(const Options& options) {
-    CameraRun run(options);
+int RunCameraCommand(const Options& options, camlink::LineTrace* trace) {
+    CameraRun run(options, trace);
     return run.Run();
 }
 

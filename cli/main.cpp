@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "camadjust/version.h"
 #include "cli/camera_commands.h"
 #include "cli/dat_commands.h"
 #include "cli/options.h"
+#include "link/line_trace.h"
+#include "transactions/command_set.h"
 
 int main(int argc, char** argv) {
     cli::Options options;
@@ -35,7 +39,16 @@ int main(int argc, char** argv) {
     // The port stands as COM1, as the window's first port: its device is what --port names.
     if (!options.port.empty())
         setenv("CAMADJ_COM1", options.port.c_str(), 1);
+    std::unique_ptr<camlink::LineTrace> trace;
+    const char* trace_variable = std::getenv("CAMADJ_TRACE");
+    const std::string trace_file = !options.trace.empty()      ? options.trace
+                                   : trace_variable != nullptr ? trace_variable
+                                                               : "";
+    if (!trace_file.empty()) {
+        trace = camlink::LineTrace::OpenFile(
+            trace_file, {.namer = trans::CommandName, .title = "camadjust-cli line trace"});
+    }
     int qt_argc = 1;
     QCoreApplication application(qt_argc, argv);
-    return cli::RunCameraCommand(options);
+    return cli::RunCameraCommand(options, trace.get());
 }

@@ -10,8 +10,8 @@ namespace cli {
 namespace {
 
 // The options that take a value, and the short forms.
-const std::set<std::string> kWithValue = {"--port",  "--eeprom", "--output",
-                                          "--block", "--count",  "--log"};
+const std::set<std::string> kWithValue = {"--port",  "--eeprom", "--output", "--block",
+                                          "--count", "--log",    "--trace"};
 const std::set<std::string> kFlags = {"--lines", "--verify", "--json", "--help", "--version"};
 const std::map<char, std::string> kShort = {{'o', "--output"}, {'h', "--help"}, {'V', "--version"}};
 
@@ -56,6 +56,10 @@ std::string Set(Options& out, const std::string& name, const std::string& value)
         if (value.empty())
             return "--log needs a file name";
         out.log = value;
+    } else if (name == "--trace") {
+        if (value.empty())
+            return "--trace needs a file name";
+        out.trace = value;
     } else if (name == "--lines") {
         out.lines = true;
     } else if (name == "--verify") {
@@ -89,7 +93,7 @@ std::string CheckCommand(const Options& out, const std::set<std::string>& given)
     if (rule == kCommands.end())
         return "unknown command '" + out.command + "'";
     for (const std::string& name : given) {
-        if (name != "--port" && name != "--json" && name != "--log" &&
+        if (name != "--port" && name != "--json" && name != "--log" && name != "--trace" &&
             rule->second.options.count(name) == 0)
             return out.command + " takes no " + (name == "--output" ? "-o" : name);
     }

@@ -29,6 +29,7 @@ struct Options {
     long count = 0;  // station: cameras to serve; 0 without end
     bool json = false;
     std::string log;
+    std::string trace;  // --trace FILE
     bool help = false;
     bool version = false;
 };

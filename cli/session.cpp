@@ -10,7 +10,8 @@ namespace {
 constexpr int kTick = 500;  // ms, the window's reply supervision tick
 }  // namespace
 
-Session::Session() : event_thread_(&context_), comm_(&event_thread_) {
+Session::Session(camlink::LineTrace* trace)
+    : event_thread_(&context_), comm_(&event_thread_), trace_(trace) {
     comm_.SetEventMask({serial::evErr});
     comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
         supervisor_->comm_rcv(sender, size);
@@ -51,7 +52,11 @@ Session::~Session() {
 
 void Session::Close() {
     reply_timer_.stop();
-    comm_.Close();
+    if (supervisor_) {
+        supervisor_->ClosePort();
+    } else {
+        comm_.Close();
+    }
 }
 
 Session::Result Session::Connect(std::chrono::milliseconds wait) {
@@ -61,6 +66,7 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
     reply_timer_.stop();
     // A supervisor that gave up on a camera stays given up: each connection gets a fresh one.
     link_ = camlink::LinkData{};
+    link_.Trace = trace_;
     supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
     camera_id_.clear();
     connecting_ = true;

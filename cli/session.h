@@ -40,7 +40,8 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     };
 
     // The port is COM1, whose device the caller has set (CAMADJ_COM1), as the window opens it.
-    Session();
+    // `trace`, when given, records the line; it must outlive the session.
+    explicit Session(camlink::LineTrace* trace = nullptr);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -131,6 +132,7 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     bool connecting_ = false;
     bool interrupted_ = false;
     bool line_gone_ = false;
+    camlink::LineTrace* trace_;
     // What a confirmed reply or a completed command does next, by operation.
     std::function<void()> on_reply_;
     std::function<void()> on_released_;

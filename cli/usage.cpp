@@ -48,6 +48,8 @@ Options:
   --count N                station: end after N cameras
   --json                   one summary object per camera (per run) on standard output
   --log FILE               append one CSV row per operation to FILE
+  --trace FILE             record every byte on the line, timed and described, in FILE, as
+                           the window's --trace does (also: $CAMADJ_TRACE)
   -h, --help               this text
   -V, --version            the version
 
@@ -70,6 +72,7 @@ Exit status:
 
 Environment:
   CAMADJ_COM1              COM1's device, the default for --port
+  CAMADJ_TRACE             the line trace's file when --trace is not given
 
 Examples:
   camadjust-cli --port /dev/ttyUSB0 identify

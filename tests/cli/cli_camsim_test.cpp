@@ -131,8 +131,12 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
     CamsimProcess camsim;
     ASSERT_FALSE(camsim.Path().isEmpty());
 
-    const Outcome cli = RunCli({"--port", camsim.Path(), "write", File("image.dat")});
+    const Outcome cli =
+        RunCli({"--port", camsim.Path(), "--trace", File("trace.log"), "write", File("image.dat")});
     ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    const std::string trace = Read(File("trace.log"));
+    EXPECT_NE(trace.find("to camera    05 | ENQ\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(camsim.Path().toStdString() + ") closed\n"), std::string::npos) << trace;
     constexpr std::size_t kWriteBytes = 1 + 517 + 1 + 19;  // ENQ, block, ACK, reset
     ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Received().size() >= kWriteBytes; }, 10000));
     const std::vector<std::uint8_t> cli_bytes = camsim.Received();
