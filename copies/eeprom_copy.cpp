@@ -49,4 +49,22 @@ BlockWrite BlockCopy(const Eeprom& eeprom, int type_index, const datfile::Image&
     return block;
 }
 
+const char* CameraToPcCopy(const Eeprom& eeprom) {
+    return eeprom.device == kMpuEeprom.device ? "Camera->PC of the MPU EEPROM into"
+                                              : "Camera->PC of the DSP EEPROM into";
+}
+
+const char* BlockCopyTo(const Eeprom& eeprom) {
+    return eeprom.device == kMpuEeprom.device ? "PC->Camera into the MPU EEPROM, one block, from"
+                                              : "PC->Camera into the DSP EEPROM, one block, from";
+}
+
+std::string FileNotWritten(const std::string& why) {
+    return "file not written: " + why;
+}
+
+std::string CopyStopped(const std::string& why) {
+    return "stopped: " + why;
+}
+
 }  // namespace copies

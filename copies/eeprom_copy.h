@@ -59,4 +59,16 @@ struct BlockWrite {
 };
 BlockWrite BlockCopy(const Eeprom& eeprom, int type_index, const datfile::Image& image);
 
+// How the line trace names each copy (its file follows) and what has become of it.
+const char* CameraToPcCopy(const Eeprom& eeprom);  // "Camera->PC of the DSP EEPROM into"
+const char* BlockCopyTo(const Eeprom& eeprom);  // "PC->Camera into the DSP EEPROM, one block, from"
+inline constexpr char kLineByLineCopy[] = "PC->Camera into the DSP EEPROM, line by line, from";
+inline constexpr char kCopyStarted[] = "started";
+inline constexpr char kFileWritten[] = "file written";
+inline constexpr char kBlockTaken[] = "block taken; the camera is reset";
+inline constexpr char kEveryLineWritten[] = "every line written";
+inline constexpr char kStoppedAtEmptyLine[] = "stopped at an empty line with lines after it";
+std::string FileNotWritten(const std::string& why);  // "file not written: <why>"
+std::string CopyStopped(const std::string& why);     // "stopped: <why>"
+
 }  // namespace copies

@@ -22,7 +22,7 @@ constexpr char kReadError[] = "File read Error occured";
 constexpr char kWriteError[] = "File write Error occured";
 
 const char* CameraToPcOf(bool mpu) {
-    return mpu ? "Camera->PC of the MPU EEPROM into" : "Camera->PC of the DSP EEPROM into";
+    return copies::CameraToPcCopy(mpu ? copies::kMpuEeprom : copies::kDspEeprom);
 }
 
 std::string LocalPath(const QString& path) {
@@ -72,7 +72,7 @@ void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
     const CopyView* view = ViewFor(copy_host_.ActivePage(), reply_kind);
     if (view != nullptr && view->file_name != nullptr)
         TraceCopy(CameraToPcOf(reply_kind == kKindFromCameraMpu), view->file_name->Caption(),
-                  "started");
+                  copies::kCopyStarted);
     ctop_adr_chk(0);
     host_.SrCommand(trans::Load(host_.Link().TxFrame, trans::cmd::EepromRead(device, 0)));
     host_.Trans().TransMode = trans::kModeTransfer;
@@ -107,7 +107,7 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
     host_.Trans().TransMode = trans::kModeIdle;
     if (view != nullptr && view->file_name != nullptr)
         TraceCopy(CameraToPcOf(mpu), view->file_name->Caption(),
-                  written ? "file written" : "file not written: " + why);
+                  written ? std::string(copies::kFileWritten) : copies::FileNotWritten(why));
     if (!written) {
         copy_host_.Diagnostic("Camera->PC: " + why);
         host_.ShowMessage(kWriteError, kFileErrorTitle);
@@ -132,12 +132,11 @@ void CopyEngine::CopyRefused(int reply_kind) {
     const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
     const QString path =
         view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
-    copy_host_.Diagnostic("Camera->PC stopped: the camera refused the read of " +
-                          std::string(d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP") +
-                          " EEPROM address " + address + " with status " +
-                          camlink::ByteToHex(d.R(0)) + "; nothing written; " +
-                          (QFileInfo::exists(path) ? "the earlier file is kept"
-                                                   : "no file was made"));
+    copy_host_.Diagnostic(
+        "Camera->PC stopped: the camera refused the read of " +
+        std::string(d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP") + " EEPROM address " +
+        address + " with status " + camlink::ByteToHex(d.R(0)) + "; nothing written; " +
+        (QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made"));
 }
 
 QString CopyEngine::ChooseOutputFile() {

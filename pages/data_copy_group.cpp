@@ -8,7 +8,6 @@ namespace pages {
 
 namespace {
 constexpr int kLineCount = 15;
-constexpr char kPcToCamera[] = "PC->Camera into the DSP EEPROM, line by line, from";
 }  // namespace
 
 DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& engine)
@@ -75,7 +74,7 @@ void DataCopyGroup::ptocOkClick() {
     ProgressBar1->SetMax(static_cast<int>(engine_.Input().DatFileSize()));
     ProgressBar1->ShowPositionCount(kBytesUnit);
     if (engine_.DatReadLine() == 1) {
-        engine_.TraceCopy(kPcToCamera, Copyfname->Caption(), "started");
+        engine_.TraceCopy(copies::kLineByLineCopy, Copyfname->Caption(), copies::kCopyStarted);
         host_.SrCommand(kLineCount);
         host_.Trans().TransMode = trans::kModeTransfer;
         host_.Trans().ReplyKind = kKindToCameraDsp;
@@ -94,9 +93,8 @@ void DataCopyGroup::data_copy_next() {
     // is not complete and the operator is told where it stopped.
     const bool stopped = engine_.StoppedBeforeTheEnd();
     complete->SetVisible(!stopped);
-    engine_.TraceCopy(
-        kPcToCamera, Copyfname->Caption(),
-        stopped ? "stopped at an empty line with lines after it" : "every line written");
+    engine_.TraceCopy(copies::kLineByLineCopy, Copyfname->Caption(),
+                      stopped ? copies::kStoppedAtEmptyLine : copies::kEveryLineWritten);
     host_.Trans().TransMode = trans::kModeIdle;
 }
 

@@ -43,7 +43,7 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .eeprom = &copies::kDspEeprom,
             .from_camera_kind = kKindFromCameraDsp,
             .to_camera_kind = kKindToCameraDsp,
-            .block_copy = "PC->Camera into the DSP EEPROM, one block, from"};
+            .block_copy = copies::BlockCopyTo(copies::kDspEeprom)};
     mpu_ = {.direction = mep_label35,
             .progress = mep_ProgressBar,
             .file_name = mep_copyfname,
@@ -52,7 +52,7 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .eeprom = &copies::kMpuEeprom,
             .from_camera_kind = kKindFromCameraMpu,
             .to_camera_kind = kKindToCameraMpu,
-            .block_copy = "PC->Camera into the MPU EEPROM, one block, from"};
+            .block_copy = copies::BlockCopyTo(copies::kMpuEeprom)};
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
                     {ProgressBar3, Copyfname2, complete2});
     engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
@@ -189,7 +189,7 @@ void DataWritePage::PcToCamera(const Side& side) {
     if (engine_.DatLoadImage() != 1) {
         return;
     }
-    engine_.TraceCopy(side.block_copy, side.file_name->Caption(), "started");
+    engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kCopyStarted);
     side.progress->SetPosition(side.progress->Position() + kLoadedStep);
     copy_host_.SetPageControlEnabled(true);
     side.same->setFocus();
@@ -216,8 +216,7 @@ const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {
 
 void DataWritePage::block_copy_done(int reply_kind) {
     const Side& side = SideOf(reply_kind);
-    engine_.TraceCopy(side.block_copy, side.file_name->Caption(),
-                      "block taken; the camera is reset");
+    engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kBlockTaken);
     side.progress->SetPosition(side.progress->Max() - kEndStep);
     copy_host_.CameraResetClick();
     side.progress->SetPosition(side.progress->Max());
