@@ -22,6 +22,7 @@
 #include "datfile/dat_format.h"
 #include "datfile/dat_io.h"
 #include "link/hex.h"
+#include "link/line_trace.h"
 #include "serial/comm.h"
 
 namespace cli {
@@ -165,7 +166,7 @@ int StatusOf(Result r) {
 class CameraRun {
   public:
     CameraRun(const Options& o, camlink::LineTrace* trace)
-        : o_(o), port_(serial::TComm::DevicePath(1)), session_(trace) {}
+        : o_(o), port_(serial::TComm::DevicePath(1)), trace_(trace), session_(trace) {}
 
     int Run();
 
@@ -193,9 +194,13 @@ class CameraRun {
     // Whether a camera answers, asked once. The question takes at least kPollPeriod, also
     // when the camera answers at once if `whole_period`.
     Result Poll(bool whole_period);
+    // A line in the line trace, when one is written: the copy `what` of `file` has started or
+    // ended (`how`), worded as the window's copies word theirs.
+    void TraceCopy(const std::string& what, const std::string& file, const std::string& how);
 
     const Options& o_;
     std::string port_;
+    camlink::LineTrace* trace_;
     Session session_;
     std::unique_ptr<QSocketNotifier> signals_;
     std::string file_bytes_;
@@ -313,10 +318,13 @@ int CameraRun::Read() {
         return kExitNoCamera;
     Progress progress("read " + EepromName(eeprom_), copies::kWordsRead, "words");
     session_.OnProgress = [&](int done) { progress.Update(done); };
+    const char* copy = copies::CameraToPcCopy(eeprom_);
+    TraceCopy(copy, o_.output, copies::kCopyStarted);
     copies::ReadBack table{};
     const Result r = session_.ReadEeprom(eeprom_, table);
     session_.OnProgress = nullptr;
     if (r != Result::kDone) {
+        TraceCopy(copy, o_.output, copies::FileNotWritten(session_.Problem()));
         record.message = session_.Problem();
         Error(Where() + ": address " + camlink::WordToHex(session_.LastAddress()),
               session_.Problem() + "; " + o_.output + " left as it was");
@@ -325,7 +333,10 @@ int CameraRun::Read() {
     }
     const std::string text = copies::ReadBackText(eeprom_, table);
     std::string why;
-    if (!datfile::WriteFileReplacing(o_.output, text, &why)) {
+    const bool written = datfile::WriteFileReplacing(o_.output, text, &why);
+    TraceCopy(copy, o_.output,
+              written ? std::string(copies::kFileWritten) : copies::FileNotWritten(why));
+    if (!written) {
         record.result = "file-error";
         record.message = why;
         Error({}, why);
@@ -395,6 +406,9 @@ bool CameraRun::LoadFile(bool for_writing) {
 
 Result CameraRun::WriteCamera(Record& record, bool verify) {
     Result r;
+    const std::string& file = o_.args[0];
+    const char* copy = o_.lines ? copies::kLineByLineCopy : copies::BlockCopyTo(eeprom_);
+    TraceCopy(copy, file, copies::kCopyStarted);
     if (o_.lines) {
         datfile::DatInput in;
         in.bytes = file_bytes_;
@@ -417,10 +431,12 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
             progress.Finish(std::to_string(words) + " words in one block, camera reset");
     }
     if (r != Result::kDone) {
+        TraceCopy(copy, file, copies::CopyStopped(session_.Problem()));
         record.message = session_.Problem();
         Error(Where(), session_.Problem());
         return r;
     }
+    TraceCopy(copy, file, o_.lines ? copies::kEveryLineWritten : copies::kBlockTaken);
     if (!verify)
         return r;
     // The camera was reset: it answers again once it has started.
@@ -439,10 +455,13 @@ Result CameraRun::VerifyCamera(Record& record) {
         addresses.push_back(address);
     Progress progress("verify " + EepromName(eeprom_), static_cast<int>(addresses.size()), "words");
     session_.OnProgress = [&](int done) { progress.Update(done); };
+    const std::string copy = "verify of the " + EepromName(eeprom_) + " against";
+    TraceCopy(copy, o_.args[0], copies::kCopyStarted);
     std::vector<std::uint16_t> words;
     const Result r = session_.ReadWords(eeprom_.device, addresses, words);
     session_.OnProgress = nullptr;
     if (r != Result::kDone) {
+        TraceCopy(copy, o_.args[0], copies::CopyStopped(session_.Problem()));
         record.message = session_.Problem();
         Error(Where() + ": address " + camlink::WordToHex(session_.LastAddress()),
               session_.Problem());
@@ -461,10 +480,12 @@ Result CameraRun::VerifyCamera(Record& record) {
         }
         std::fflush(stdout);
     }
+    const std::string compared = std::to_string(record.differences.size()) + " of " +
+                                 std::to_string(addresses.size()) + " words differ";
+    TraceCopy(copy, o_.args[0], compared);
     if (!record.differences.empty()) {
         record.result = "mismatch";
-        record.message = std::to_string(record.differences.size()) + " of " +
-                         std::to_string(addresses.size()) + " words differ";
+        record.message = compared;
         Error(Where(), record.message + " from " + o_.args[0]);
         return Result::kRefused;
     }
@@ -495,6 +516,12 @@ int CameraRun::Verify() {
     record.words = static_cast<int>(file_words_.size());
     const bool logged = Report(record, r, start);
     return r != Result::kDone ? StatusOf(r) : logged ? kExitDone : kExitFileError;
+}
+
+void CameraRun::TraceCopy(const std::string& what, const std::string& file,
+                          const std::string& how) {
+    if (trace_ != nullptr)
+        trace_->Copy(what, file, how);
 }
 
 Result CameraRun::Poll(bool whole_period) {

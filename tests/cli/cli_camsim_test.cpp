@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "copies/eeprom_copy.h"
 #include "pages/data_write.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/camsim_process.h"
@@ -137,6 +138,14 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
     const std::string trace = Read(File("trace.log"));
     EXPECT_NE(trace.find("to camera    05 | ENQ\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find(camsim.Path().toStdString() + ") closed\n"), std::string::npos) << trace;
+    // The copy's start and end, worded as the window's block copy words them, in that order.
+    const std::string copy = std::string(copies::BlockCopyTo(copies::kDspEeprom)) + " " +
+                             File("image.dat").toStdString();
+    const std::size_t started = trace.find(copy + ": " + copies::kCopyStarted + "\n");
+    const std::size_t taken = trace.find(copy + ": " + copies::kBlockTaken + "\n");
+    EXPECT_NE(started, std::string::npos) << trace;
+    EXPECT_NE(taken, std::string::npos) << trace;
+    EXPECT_LT(started, taken) << trace;
     constexpr std::size_t kWriteBytes = 1 + 517 + 1 + 19;  // ENQ, block, ACK, reset
     ASSERT_TRUE(QTest::qWaitFor([&] { return camsim.Received().size() >= kWriteBytes; }, 10000));
     const std::vector<std::uint8_t> cli_bytes = camsim.Received();
