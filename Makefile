@@ -1,6 +1,9 @@
 # Set-up in two commands: `make run` and `make test`. Everything installs what it needs first.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# Most tests wait on the line, the camera and the window's timers rather than compute, so the
+# suite runs two tests a core.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # Progress lines only: no "Entering directory" from the build's own sub-makes.
 MAKEFLAGS += --no-print-directory
 LAYOUT  ?= application
@@ -33,7 +36,7 @@ build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --progress --output-on-failure -j$(JOBS) --timeout 300
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --progress --output-on-failure -j$(TEST_JOBS) --timeout 300
 
 # The whole suite built with the address and undefined-behaviour sanitizers.
 sanitize: deps
