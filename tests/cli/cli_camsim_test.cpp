@@ -87,6 +87,19 @@ bool StopAndSave(CamsimProcess& camsim) {
 class CliCamsimTest : public ::testing::Test {
   protected:
     QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The window of the Adjust layout (its start page is Data Write) on the same camera.
+    static app::Tvamof& OpenDataWrite(testsupport::WindowFixture& window, CamsimProcess& camsim) {
+        window.PointPorts(camsim.Path().toStdString());
+        return window.Open(1, testsupport::UnhurriedIntervals());
+    }
+    static bool LinkedAndIdle(app::Tvamof& w) {
+        return QTest::qWaitFor(
+            [&] {
+                return w.Link().LinkState == 1 && w.Trans().TransMode == 1 &&
+                       w.PageControl1().isEnabled();
+            },
+            10000);
+    }
     QTemporaryDir dir;
 };
 
@@ -104,14 +117,8 @@ TEST_F(CliCamsimTest, ReadWritesTheWindowsFileWithTheWindowsCommands) {
 
     // The window's Camera->PC of the Data Write page, on the same camera.
     testsupport::WindowFixture window;
-    window.PointPorts(camsim.Path().toStdString());
-    app::Tvamof& w = window.Open(1, testsupport::UnhurriedIntervals());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return w.Link().LinkState == 1 && w.Trans().TransMode == 1 &&
-                   w.PageControl1().isEnabled();
-        },
-        10000));
+    app::Tvamof& w = OpenDataWrite(window, camsim);
+    ASSERT_TRUE(LinkedAndIdle(w));
     window.dialogs.QueueFileName(File("window.dat"));
     w.DataWrite().CtopOK2->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.DataWrite().complete2->Visible(); }, 60000));
@@ -151,14 +158,8 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
     const std::vector<std::uint8_t> cli_bytes = camsim.Received();
 
     testsupport::WindowFixture window;
-    window.PointPorts(camsim.Path().toStdString());
-    app::Tvamof& w = window.Open(1, testsupport::UnhurriedIntervals());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return w.Link().LinkState == 1 && w.Trans().TransMode == 1 &&
-                   w.PageControl1().isEnabled();
-        },
-        10000));
+    app::Tvamof& w = OpenDataWrite(window, camsim);
+    ASSERT_TRUE(LinkedAndIdle(w));
     window.dialogs.QueueFileName(File("image.dat"));
     w.DataWrite().ptocOk2->click();
     ASSERT_TRUE(QTest::qWaitFor(
