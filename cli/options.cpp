@@ -1,7 +1,10 @@
-// Parsing and checking camadjust-cli's command line.
+// The table of camadjust-cli's options, the parser that reads it and the usage's option list.
+// A new option is one row of kOptions (and one field of Options).
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -9,72 +12,131 @@ namespace cli {
 
 namespace {
 
-// The options that take a value, and the short forms.
-const std::set<std::string> kWithValue = {"--port",  "--eeprom", "--output", "--block",
-                                          "--count", "--log",    "--trace"};
-const std::set<std::string> kFlags = {"--lines", "--verify", "--json", "--help", "--version"};
-const std::map<char, std::string> kShort = {{'o', "--output"}, {'h', "--help"}, {'V', "--version"}};
+// Which commands take an option: the camera commands all, or the ones named.
+constexpr const char* kAnyCameraCommand = "identify read write verify station";
 
-// Which options each command takes besides --port, --json and --log, and its file count.
-struct CommandRule {
-    std::set<std::string> options;
-    std::size_t files;
+struct Option {
+    const char* name;        // "--output"
+    const char* alias;       // the short form ("-o"), or nullptr
+    const char* value_name;  // "FILE" for an option that takes a value; nullptr for a flag
+    const char* commands;    // the commands that take it, blank-separated; nullptr: any
+    const char* help;        // lines after the first are indented under it
+    // Stores the option; returns what is wrong with its value, or nothing.
+    std::string (*apply)(Options& out, const std::string& value);
 };
-const std::map<std::string, CommandRule> kCommands = {
-    {"identify", {{}, 0}},
-    {"read", {{"--eeprom", "--output"}, 0}},
-    {"write", {{"--eeprom", "--block", "--lines"}, 1}},
-    {"verify", {{"--eeprom"}, 1}},
-    {"station", {{"--eeprom", "--block", "--lines", "--verify", "--count"}, 1}},
-};
-const std::map<std::string, std::size_t> kDatCommands = {{"show", 1}, {"check", 1}, {"diff", 2}};
 
-std::string Set(Options& out, const std::string& name, const std::string& value) {
-    if (name == "--port") {
-        if (value.empty())
-            return "--port needs a device path";
-        out.port = value;
-    } else if (name == "--eeprom") {
-        if (value != "dsp" && value != "mpu")
-            return "--eeprom takes dsp or mpu, not '" + value + "'";
-        out.eeprom = value;
-    } else if (name == "--output") {
-        if (value.empty())
-            return "-o needs a file name";
-        out.output = value;
-    } else if (name == "--block") {
-        if (value != "7F" && value != "FF" && value != "1FF")
-            return "--block takes 7F, FF or 1FF (the last word address), not '" + value + "'";
-        out.block = value;
-    } else if (name == "--count") {
-        long n = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (ec != std::errc() || end != value.data() + value.size() || n < 1)
-            return "--count takes a number of cameras, 1 or more, not '" + value + "'";
-        out.count = n;
-    } else if (name == "--log") {
-        if (value.empty())
-            return "--log needs a file name";
-        out.log = value;
-    } else if (name == "--trace") {
-        if (value.empty())
-            return "--trace needs a file name";
-        out.trace = value;
-    } else if (name == "--lines") {
-        out.lines = true;
-    } else if (name == "--verify") {
-        out.verify = true;
-    } else if (name == "--json") {
-        out.json = true;
-    } else if (name == "--help") {
-        out.help = true;
-    } else if (name == "--version") {
-        out.version = true;
-    }
+std::string NonEmpty(std::string& field, const std::string& value, const char* missing) {
+    if (value.empty())
+        return missing;
+    field = value;
     return {};
 }
 
-// The options given, to check them against the command.
+const Option kOptions[] = {
+    {"--port", nullptr, "PATH", kAnyCameraCommand,
+     "the camera's serial device (default: COM1's device, as the\n"
+     "window: $CAMADJ_COM1, else /dev/ttyS0); opened for this program\n"
+     "alone, as the window opens it",
+     [](Options& out, const std::string& value) {
+         return NonEmpty(out.port, value, "--port needs a device path");
+     }},
+    {"--eeprom", nullptr, "dsp|mpu", "read write verify station",
+     "the DSP EEPROM (device 0C, 256 words in a file) or the MPU EEPROM\n"
+     "(device 40, 128 words); write, verify and station default to the\n"
+     "one the file's lines name, else dsp",
+     [](Options& out, const std::string& value) -> std::string {
+         if (value != "dsp" && value != "mpu")
+             return "--eeprom takes dsp or mpu, not '" + value + "'";
+         out.eeprom = value;
+         return {};
+     }},
+    {"--output", "-o", "FILE", "read", "the file read writes",
+     [](Options& out, const std::string& value) {
+         return NonEmpty(out.output, value, "-o needs a file name");
+     }},
+    {"--block", nullptr, "7F|FF|1FF", "write station",
+     "the block's last word address: 128, 256 (default) or 512 words",
+     [](Options& out, const std::string& value) -> std::string {
+         if (value != "7F" && value != "FF" && value != "1FF")
+             return "--block takes 7F, FF or 1FF (the last word address), not '" + value + "'";
+         out.block = value;
+         return {};
+     }},
+    {"--lines", nullptr, nullptr, "write station",
+     "send the file line by line (each line to the EEPROM it names; no\n"
+     "reset follows)",
+     [](Options& out, const std::string&) {
+         out.lines = true;
+         return std::string();
+     }},
+    {"--verify", nullptr, nullptr, "station", "station: read each camera back after writing it",
+     [](Options& out, const std::string&) {
+         out.verify = true;
+         return std::string();
+     }},
+    {"--count", nullptr, "N", "station", "station: end after N cameras",
+     [](Options& out, const std::string& value) -> std::string {
+         long n = 0;
+         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+         if (ec != std::errc() || end != value.data() + value.size() || n < 1)
+             return "--count takes a number of cameras, 1 or more, not '" + value + "'";
+         out.count = n;
+         return {};
+     }},
+    {"--json", nullptr, nullptr, kAnyCameraCommand,
+     "one summary object per camera (per run) on standard output",
+     [](Options& out, const std::string&) {
+         out.json = true;
+         return std::string();
+     }},
+    {"--log", nullptr, "FILE", kAnyCameraCommand, "append one CSV row per operation to FILE",
+     [](Options& out, const std::string& value) {
+         return NonEmpty(out.log, value, "--log needs a file name");
+     }},
+    {"--trace", nullptr, "FILE", kAnyCameraCommand,
+     "record every byte on the line, timed and described, in FILE, as\n"
+     "the window's --trace does (also: $CAMADJ_TRACE)",
+     [](Options& out, const std::string& value) {
+         return NonEmpty(out.trace, value, "--trace needs a file name");
+     }},
+    {"--help", "-h", nullptr, nullptr, "this text",
+     [](Options& out, const std::string&) {
+         out.help = true;
+         return std::string();
+     }},
+    {"--version", "-V", nullptr, nullptr, "the version",
+     [](Options& out, const std::string&) {
+         out.version = true;
+         return std::string();
+     }},
+};
+
+const Option* Find(const std::string& name) {
+    for (const Option& option : kOptions) {
+        if (name == option.name || (option.alias != nullptr && name == option.alias))
+            return &option;
+    }
+    return nullptr;
+}
+
+// An option as a message names it: by its short form where it has one.
+std::string Spelled(const Option& option) {
+    return option.alias != nullptr ? option.alias : option.name;
+}
+
+bool Takes(const Option& option, const std::string& command) {
+    if (option.commands == nullptr)
+        return true;
+    const std::string commands = std::string(" ") + option.commands + " ";
+    return commands.find(" " + command + " ") != std::string::npos;
+}
+
+// The camera commands and their file count; dat's subcommands and theirs.
+const std::map<std::string, std::size_t> kCommands = {
+    {"identify", 0}, {"read", 0}, {"write", 1}, {"verify", 1}, {"station", 1}};
+const std::map<std::string, std::size_t> kDatCommands = {{"show", 1}, {"check", 1}, {"diff", 2}};
+
+// The options given (by name, in the table's spelling), checked against the command.
 std::string CheckCommand(const Options& out, const std::set<std::string>& given) {
     if (out.command == "dat") {
         if (out.args.empty())
@@ -85,20 +147,19 @@ std::string CheckCommand(const Options& out, const std::set<std::string>& given)
         if (out.args.size() - 1 != sub->second)
             return "dat " + sub->first + " takes " + (sub->second == 1 ? "one file" : "two files");
         if (!given.empty())
-            return "dat " + sub->first + " takes no " +
-                   (*given.begin() == "--output" ? "-o" : *given.begin());
+            return "dat " + sub->first + " takes no " + Spelled(*Find(*given.begin()));
         return {};
     }
-    const auto rule = kCommands.find(out.command);
-    if (rule == kCommands.end())
+    const auto files = kCommands.find(out.command);
+    if (files == kCommands.end())
         return "unknown command '" + out.command + "'";
     for (const std::string& name : given) {
-        if (name != "--port" && name != "--json" && name != "--log" && name != "--trace" &&
-            rule->second.options.count(name) == 0)
-            return out.command + " takes no " + (name == "--output" ? "-o" : name);
+        const Option& option = *Find(name);
+        if (!Takes(option, out.command))
+            return out.command + " takes no " + Spelled(option);
     }
-    if (out.args.size() != rule->second.files) {
-        return out.command + (rule->second.files == 0 ? " takes no file" : " takes one file") +
+    if (out.args.size() != files->second) {
+        return out.command + (files->second == 0 ? " takes no file" : " takes one file") +
                (out.args.empty() ? "" : " ('" + out.args.back() + "' is one too many)");
     }
     if (out.command == "read" && (out.eeprom.empty() || out.output.empty()))
@@ -111,6 +172,28 @@ std::string CheckCommand(const Options& out, const std::set<std::string>& given)
 }
 
 }  // namespace
+
+std::string OptionList() {
+    constexpr std::size_t kHelpColumn = 27;
+    std::string list;
+    for (const Option& option : kOptions) {
+        std::string shown = "  ";
+        if (option.alias != nullptr)
+            shown += std::string(option.alias) + ", ";
+        shown += option.name;
+        if (option.value_name != nullptr)
+            shown += std::string(" ") + option.value_name;
+        shown.resize(std::max(shown.size() + 2, kHelpColumn), ' ');
+        for (const char* help = option.help; *help != '\0';) {
+            const char* end = std::strchr(help, '\n');
+            const std::size_t length = end != nullptr ? end - help : std::strlen(help);
+            list += shown + std::string(help, length) + "\n";
+            shown.assign(kHelpColumn, ' ');
+            help += length + (end != nullptr ? 1 : 0);
+        }
+    }
+    return list;
+}
 
 std::string ParseOptions(const std::vector<std::string>& args, Options& out) {
     std::vector<std::string> words;
@@ -126,6 +209,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& out) {
             options_ended = true;
             continue;
         }
+        // --name=value, --name value, -oVALUE, -o VALUE.
         std::string name = a;
         std::string value;
         bool has_value = false;
@@ -136,30 +220,27 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& out) {
                 has_value = true;
             }
         } else {
-            const auto s = kShort.find(a[1]);
-            if (s == kShort.end())
-                return "unknown option '" + a.substr(0, 2) + "'";
-            name = s->second;
+            name = a.substr(0, 2);
             if (a.size() > 2) {
                 value = a.substr(2);
                 has_value = true;
             }
         }
-        if (kWithValue.count(name) != 0) {
+        const Option* option = Find(name);
+        if (option == nullptr)
+            return "unknown option '" + name + "'";
+        if (option->value_name != nullptr) {
             if (!has_value) {
                 if (i + 1 >= args.size())
-                    return (name == "--output" ? std::string("-o") : name) + " needs a value";
+                    return Spelled(*option) + " needs a value";
                 value = args[++i];
             }
-        } else if (kFlags.count(name) != 0) {
-            if (has_value)
-                return name + " takes no value";
-        } else {
-            return "unknown option '" + name + "'";
+        } else if (has_value) {
+            return std::string(option->name) + " takes no value";
         }
-        if (!given.insert(name).second && name != "--help" && name != "--version")
-            return name + " given twice";
-        if (std::string error = Set(out, name, value); !error.empty())
+        if (!given.insert(option->name).second && option->commands != nullptr)
+            return std::string(option->name) + " given twice";
+        if (std::string error = option->apply(out, value); !error.empty())
             return error;
     }
     if (out.help || out.version)
@@ -168,6 +249,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& out) {
         return "no command given";
     out.command = words[0];
     out.args.assign(words.begin() + 1, words.end());
+    given.erase("--help");
+    given.erase("--version");
     return CheckCommand(out, given);
 }
 

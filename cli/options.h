@@ -40,5 +40,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& out);
 
 // The whole --help text.
 std::string Usage();
+// Its list of options, one row of the option table each.
+std::string OptionList();
 
 }  // namespace cli

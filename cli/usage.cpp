@@ -34,25 +34,8 @@ Commands:
                            ("----" where a file sets no word)
 
 Options:
-  --port PATH              the camera's serial device (default: COM1's device, as the
-                           window: $CAMADJ_COM1, else /dev/ttyS0); opened for this program
-                           alone, as the window opens it
-  --eeprom dsp|mpu         the DSP EEPROM (device 0C, 256 words in a file) or the MPU EEPROM
-                           (device 40, 128 words); write, verify and station default to the
-                           one the file's lines name, else dsp
-  -o, --output FILE        the file read writes
-  --block 7F|FF|1FF        the block's last word address: 128, 256 (default) or 512 words
-  --lines                  send the file line by line (each line to the EEPROM it names; no
-                           reset follows)
-  --verify                 station: read each camera back after writing it
-  --count N                station: end after N cameras
-  --json                   one summary object per camera (per run) on standard output
-  --log FILE               append one CSV row per operation to FILE
-  --trace FILE             record every byte on the line, timed and described, in FILE, as
-                           the window's --trace does (also: $CAMADJ_TRACE)
-  -h, --help               this text
-  -V, --version            the version
-
+)" + OptionList() +
+           R"(
 Output: results on standard output; progress and errors on standard error, one line each,
 naming the port, the camera, the address or the file. On a terminal the progress is a bar
 with the count, the rate and the time left; otherwise plain lines.

@@ -1,0 +1,174 @@
+// What every camera command does around its copy: the signals that stop it, connecting, the
+// record of the camera (JSON object, log row), and identify, which is nothing more.
+#include "cli/camera_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/camera_commands.h"
+#include "link/hex.h"
+#include "link/line_trace.h"
+#include "serial/comm.h"
+
+namespace cli {
+
+namespace {
+
+int g_signal_write = -1;
+volatile sig_atomic_t g_signal = 0;
+
+void OnSignal(int number) {
+    const int saved = errno;
+    g_signal = number;
+    const char b = 's';
+    (void)!write(g_signal_write, &b, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+const char* ResultName(Result r) {
+    switch (r) {
+        case Result::kDone:
+            return "ok";
+        case Result::kRefused:
+            return "refused";
+        case Result::kNoCamera:
+            return "no-camera";
+        case Result::kLost:
+            return "lost";
+        case Result::kInterrupted:
+            return "interrupted";
+    }
+    return "lost";
+}
+
+int StatusOf(Result r) {
+    switch (r) {
+        case Result::kDone:
+            return kExitDone;
+        case Result::kRefused:
+            return kExitProblems;
+        case Result::kNoCamera:
+        case Result::kLost:
+            return kExitNoCamera;
+        case Result::kInterrupted:
+            return 128 + static_cast<int>(g_signal);
+    }
+    return kExitNoCamera;
+}
+
+CameraRun::CameraRun(const Options& o, camlink::LineTrace* trace)
+    : o_(o), port_(serial::TComm::DevicePath(1)), trace_(trace), session_(trace) {}
+
+int CameraRun::Run() {
+    InstallSignals();
+    if (o_.command == "identify")
+        return Identify();
+    if (o_.command == "read")
+        return Read();
+    if (o_.command == "write")
+        return Write();
+    if (o_.command == "verify")
+        return Verify();
+    return Station();
+}
+
+void CameraRun::InstallSignals() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_signal_write = fds[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signals_ = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+    QObject::connect(signals_.get(), &QSocketNotifier::activated, [this, fd = fds[0]] {
+        char b[16];
+        while (read(fd, b, sizeof b) > 0) {
+        }
+        if (!session_.Interrupted() && o_.command == "station")
+            std::fprintf(stderr,
+                         "camadjust-cli: %s: stopping; a camera being written is finished "
+                         "first\n",
+                         port_.c_str());
+        session_.Interrupt();
+    });
+}
+
+std::string CameraRun::Where() const {
+    return session_.CameraId().empty()
+               ? port_
+               : port_ + ": camera \"" + camlink::PrintableText(session_.CameraId()) + "\"";
+}
+
+Record CameraRun::NewRecord(const std::string& operation, const std::string& file) {
+    Record r;
+    r.time = IsoTime(std::chrono::system_clock::now());
+    r.port = port_;
+    r.operation = operation;
+    r.file = file;
+    // Of the file read; a read's file has its checksum once it is written.
+    if (!file_.bytes.empty())
+        r.sha256 = Sha256Hex(file_.bytes);
+    return r;
+}
+
+bool CameraRun::Report(Record& r, Result result, std::chrono::steady_clock::time_point start) {
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.camera = session_.CameraId();
+    if (r.result.empty())
+        r.result = ResultName(result);
+    if (o_.json) {
+        std::fputs(JsonObject(r).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    if (o_.log.empty())
+        return true;
+    std::string why;
+    if (AppendToFile(o_.log, CsvRow(r), &why))
+        return true;
+    Error(o_.log, "cannot append the log row: " + why);
+    log_failed_ = true;
+    return false;
+}
+
+bool CameraRun::Connect(Record& record, std::chrono::milliseconds wait) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = session_.Connect(wait);
+    if (r == Result::kDone)
+        return true;
+    record.message = session_.Problem();
+    Error(port_, session_.Problem());
+    Report(record, r, start);
+    return false;
+}
+
+void CameraRun::TraceCopy(const std::string& what, const std::string& file,
+                          const std::string& how) {
+    if (trace_ != nullptr)
+        trace_->Copy(what, file, how);
+}
+
+int CameraRun::Identify() {
+    Record record = NewRecord("identify", {});
+    const auto start = std::chrono::steady_clock::now();
+    if (!Connect(record, kConnectWait))
+        return kExitNoCamera;
+    if (!o_.json)
+        std::printf("%s\n", camlink::PrintableText(session_.CameraId()).c_str());
+    return Report(record, Result::kDone, start) ? kExitDone : kExitFileError;
+}
+
+int RunCameraCommand(const Options& options, camlink::LineTrace* trace) {
+    CameraRun run(options, trace);
+    return run.Run();
+}
+
+}  // namespace cli
