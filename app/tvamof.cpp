@@ -71,8 +71,8 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals, camlink::Lin
     ui::SetExceptionReporter([this](const QString& message) { dialogs_.ErrorBox(message); });
 
     sequencer_ = std::make_unique<trans::Sequencer>(link_, trans_, *this);
-    supervisor_ =
-        std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *sequencer_);
+    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *sequencer_,
+                                                            trans::AnswersCommand);
 
     BuildLayout(mode);
     BuildTimers(intervals);

@@ -11,6 +11,7 @@
 #include "link/supervisor.h"
 #include "serial/comm.h"
 #include "serial/qt_event_thread.h"
+#include "transactions/command_set.h"
 
 namespace bench {
 
@@ -140,7 +141,7 @@ Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_
     QuietUi ui(failures);
     NoTimers timers(failures);
     CommandLoop loop(data, m, failures, warmup, exchanges, payload, Span(std::move(camera)));
-    camlink::LinkSupervisor supervisor(data, comm, ui, timers, loop);
+    camlink::LinkSupervisor supervisor(data, comm, ui, timers, loop, trans::AnswersCommand);
     loop.Attach(supervisor);
 
     comm.SetEventMask({serial::evErr});

@@ -67,7 +67,8 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
     // A supervisor that gave up on a camera stays given up: each connection gets a fresh one.
     link_ = camlink::LinkData{};
     link_.Trace = trace_;
-    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this);
+    supervisor_ = std::make_unique<camlink::LinkSupervisor>(link_, comm_, *this, *this, *this,
+                                                            trans::AnswersCommand);
     camera_id_.clear();
     connecting_ = true;
     const Result result = Run([&] {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "link/frame.h"
+
 namespace camlink {
 
 class LinkUi {
@@ -57,5 +59,12 @@ class ReplySink {
     virtual bool ReadSequenceRunning() const = 0;
     virtual int TransStep() const = 0;
 };
+
+// Whether a good frame from the camera (`frame`: start byte, payload, ETX) is the reply to the
+// command in flight (`command`, as it went on the line). When it is not, `what` gets a few
+// words for the line trace on what it is instead ("a reply to read DSP EEPROM 0010 while 0011
+// is awaited"). The command set provides it, as it alone knows each read's address bytes.
+using ReplyMatcher = bool (*)(const CommandFrame& command, const ReceiveFrame& frame,
+                              std::string* what);
 
 }  // namespace camlink

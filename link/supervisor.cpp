@@ -28,12 +28,13 @@ class Receiving {
 }  // namespace
 
 LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
-                               ReplySink& transactions)
+                               ReplySink& transactions, ReplyMatcher matcher)
     : d_(data),
       comm_(comm),
       ui_(ui),
       timers_(timers),
       trans_(transactions),
+      matcher_(matcher),
       parser_(data, ui, [this](std::uint8_t /*nak*/) { AskForRepeat(); }) {
     parser_.SetOnReceiveError([this] { ReceiveError(); });
 }
@@ -187,10 +188,8 @@ void LinkSupervisor::comm_rcv(serial::TComm& sender, std::uint16_t size) {
 }
 
 void LinkSupervisor::HandleResult(int result) {
-    if (result == ETX) {
+    if (result == ETX)
         repeats_asked_ = 0;
-        receive_errors_ = 0;
-    }
     switch (d_.LinkState) {
         case 0:
             if (result != ACK)
@@ -219,6 +218,9 @@ void LinkSupervisor::HandleResult(int result) {
 
         case 2:
             if (result == ETX) {
+                if (!TakenAsReply())
+                    return;
+                receive_errors_ = 0;
                 if (ui_.OperatingMode() != kApplicationMode) {
                     ui_.SetStatusPanel(2, BytesToHex(d_.RxFrame.data() + 1, kPayloadSize));
                 }
@@ -241,6 +243,28 @@ void LinkSupervisor::HandleResult(int result) {
         default:
             return;
     }
+}
+
+bool LinkSupervisor::TakenAsReply() {
+    std::string what;
+    if (block_in_flight_) {
+        // The camera answers a block with a reply frame, whose status alone is read.
+        if (d_.RxFrame[0] == STX)
+            return true;
+        what = "a short frame " + BytesToHex(d_.RxFrame.data() + 1, 2) +
+               " while the block's reply is awaited";
+    } else if (matcher_(written_, d_.RxFrame, &what)) {
+        return true;
+    }
+    // A camera that missed the ACK of its last reply sends that reply again; another device or
+    // noise may send anything. Acknowledged as every good frame is, and the reply awaited is
+    // still awaited: its supervision runs on as if nothing had come.
+    const std::uint8_t ack = ACK;
+    Put(&ack, 1);
+    if (d_.Trace)
+        d_.Trace->Event("link", what + ": not taken");
+    ReceiveError();
+    return false;
 }
 
 // A frame failed its CRC: NAK asks the camera to send it again.
@@ -410,8 +434,8 @@ void LinkSupervisor::ReceiveError() {
         return;
     GiveUp("the line on " + serial::TComm::PortLabel(comm_.Port()) + " brought " +
            std::to_string(receive_errors_) +
-           " receive errors in a row and not one good frame (noise, another line speed, or "
-           "another device sending)");
+           " receive errors in a row and not one reply to the command (noise, another line "
+           "speed, another device sending, or replies to other commands)");
 }
 
 void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {

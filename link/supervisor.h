@@ -22,13 +22,15 @@ class LinkSupervisor {
     static constexpr int kReplyAllowance = 2;   // time-outs before giving up
     static constexpr int kRepeatAllowance = 3;  // NAKs in a row for one reply
     static constexpr int kOverdueTicks = 4;     // a reply is overdue after about 2 s
-    // Receive errors (a damaged frame, a line error, a control byte where a reply was due) in
-    // a row without one good frame between them: the line is given up on at the fifth.
+    // Receive errors (a damaged frame, a line error, a control byte where a reply was due, a
+    // good frame that is not the reply awaited) in a row without one reply between them: the
+    // line is given up on at the fifth.
     static constexpr int kReceiveErrorLimit = 5;
     static constexpr std::uint16_t kBaud = 9600;
 
+    // `matcher` tells the reply to the command in flight from any other good frame.
     LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, LinkTimers& timers,
-                   ReplySink& transactions);
+                   ReplySink& transactions, ReplyMatcher matcher);
 
     void Trans_Create();
     void CnctDataLink(int port, std::uint16_t baud);
@@ -60,6 +62,9 @@ class LinkSupervisor {
     void Armed();  // a send arms the reply supervision
     void LinkUp();
     void HandleResult(int result);
+    // A good frame while a reply is awaited: true when it is that reply. One that is not is
+    // acknowledged, said in the trace and counted as a receive error; the wait goes on.
+    bool TakenAsReply();
     void AskForRepeat();
     void CloseLine();
     void Put(const std::uint8_t* bytes, std::size_t n);
@@ -74,6 +79,7 @@ class LinkSupervisor {
     LinkUi& ui_;
     LinkTimers& timers_;
     ReplySink& trans_;
+    ReplyMatcher matcher_;
     RxParser parser_;
     std::vector<std::uint8_t> unparsed_;
     // The command frame last put on the line: a resend repeats it byte for byte, and a
@@ -82,7 +88,7 @@ class LinkSupervisor {
     int receiving_ = 0;       // receive handlers on the stack (one may wait in a box)
     std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
     int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
-    int receive_errors_ = 0;  // receive errors in a row since the last good frame
+    int receive_errors_ = 0;  // receive errors in a row since the last reply taken
     bool block_in_flight_ = false;
     bool given_up_ = false;  // the operator has been told the camera is lost
     bool overdue_shown_ = false;

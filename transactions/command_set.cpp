@@ -1,6 +1,7 @@
 // Payload layouts of the camera's commands and the positions of the data in its replies.
 #include "transactions/command_set.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -237,6 +238,28 @@ Command CameraReset() {
 
 }  // namespace cmd
 
+int ReadSubAddressBytes(std::uint8_t group) {
+    // The reads above, by group: the bytes after the group byte that name what is read.
+    switch (group) {
+        case kGroupDspRegister:  // 31 0A rr
+        case 0x15:               // 31 15 02
+        case 0x23:               // 31 23 00
+        case 0x2A:               // 31 2A 02
+        case kGroupAreaSample:   // 31 35 ii
+        case 0x36:               // 31 36 0C
+        case 0x37:               // 31 37 01
+        case 0x3B:               // 31 3B 01
+            return 1;
+        case kGroupDspEeprom:  // 31 0C hh ll
+        case kGroupRam:        // 31 0D hh ll 01: the count byte is not repeated
+        case 0x3A:             // 31 3A 00 AB
+        case kGroupMpuEeprom:  // 31 40 hh ll
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 int Load(camlink::CommandFrame& tx, const Command& c) {
     for (int k = 0; k < c.count; ++k)
         camlink::Payload(tx, k) = c.bytes[static_cast<std::size_t>(k)];
@@ -344,6 +367,64 @@ std::string CommandName(const std::uint8_t* payload) {
     return {};
 }
 
+namespace {
+
+// The name of the read whose reply `reply` (15 payload bytes) would be, from the group and
+// sub-address bytes it repeats.
+std::string ReplyName(const std::uint8_t* reply) {
+    std::array<std::uint8_t, camlink::kPayloadSize> read{};
+    read[0] = kCodeRead;
+    const int repeated = 1 + ReadSubAddressBytes(reply[1]);
+    for (int k = 1; k <= repeated; ++k)
+        read[static_cast<std::size_t>(k)] = reply[k];
+    const std::string name = CommandName(read.data());
+    return name.empty() ? "repeating " + camlink::BytesToHex(reply + 1, repeated) : "to " + name;
+}
+
+// The command awaited, in words; where it differs from `other` only in its last word (the
+// address), that word alone: "0011" after "read DSP EEPROM 0010".
+std::string AwaitedName(const std::uint8_t* command, const std::string& other) {
+    std::string name = CommandName(command);
+    if (name.empty())
+        return "the command " + camlink::BytesToHex(command, 4);
+    const std::size_t last = name.rfind(' ');
+    const std::string prefix = "to " + name.substr(0, last + 1);
+    if (last != std::string::npos && other.size() > prefix.size() &&
+        other.compare(0, prefix.size(), prefix) == 0 &&
+        other.find(' ', prefix.size()) == std::string::npos)
+        return name.substr(last + 1);
+    return name;
+}
+
+}  // namespace
+
+bool AnswersCommand(const camlink::CommandFrame& command, const camlink::ReceiveFrame& frame,
+                    std::string* what) {
+    const std::uint8_t* sent = command.data() + 1;
+    const std::uint8_t* reply = frame.data() + 1;
+    if (frame[0] == camlink::STX) {
+        if (sent[0] != kCodeRead)
+            return true;
+        // The group byte and the sub-address bytes, repeated.
+        const int repeated = 1 + ReadSubAddressBytes(sent[1]);
+        if (std::equal(sent + 1, sent + 1 + repeated, reply + 1))
+            return true;
+        if (what != nullptr) {
+            const std::string name = ReplyName(reply);
+            *what = "a reply " + name + " while " + AwaitedName(sent, name) + " is awaited";
+        }
+        return false;
+    }
+    if (what != nullptr)
+        *what = "a short frame " + camlink::BytesToHex(reply, 2) + " while " +
+                AwaitedName(sent, {}) + " is awaited";
+    return false;
+}
+
+bool Answers(const camlink::LinkData& d) {
+    return AnswersCommand(d.TxFrame, d.RxFrame, nullptr);
+}
+
 bool SentRead(const camlink::LinkData& d) {
     return d.T(0) == kCodeRead;
 }
@@ -385,7 +466,7 @@ int ReadValue(const camlink::LinkData& d) {
 }
 
 bool ExtSyncUseReply(const camlink::LinkData& d) {
-    return Sent(d, cmd::ExtSyncUseRead()) && d.R(2) == 0x01;
+    return Sent(d, cmd::ExtSyncUseRead()) && d.R(2) == 0x01 && Answers(d);
 }
 
 Menu1Block ReadMenu1Block(const camlink::LinkData& d) {

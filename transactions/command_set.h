@@ -152,6 +152,22 @@ bool SentWrite(const camlink::LinkData& d);
 // The 16-bit address in payload bytes 2 and 3 of the held command (EEPROM cells, RAM).
 std::uint16_t SentAddress(const camlink::LinkData& d);
 
+// How many sub-address bytes a read of `group` names and its reply repeats after the group
+// byte (the count byte of a RAM read is not among them); 0 for a group the command set does
+// not know, whose reply is matched by its group byte alone.
+int ReadSubAddressBytes(std::uint8_t group);
+
+// Whether a good frame from the camera (start byte, payload, ETX) is the reply to `command`
+// (a command frame as sent). A reply frame begins with STX; the reply to a read repeats the
+// read's group and sub-address bytes; a write's or an action's reply is read for its status
+// alone. When it is not the reply, `what` (unless null) says what it is instead, for the
+// line trace: "a reply to read DSP EEPROM 0010 while 0011 is awaited". The link supervisor
+// takes a reply only when this holds.
+bool AnswersCommand(const camlink::CommandFrame& command, const camlink::ReceiveFrame& frame,
+                    std::string* what);
+// The same for the reply in RxFrame and the command held in TxFrame.
+bool Answers(const camlink::LinkData& d);
+
 // The reply's status byte says the camera carried the command out.
 bool Done(const camlink::LinkData& d);
 // What the operator is shown when it did not.
@@ -166,7 +182,7 @@ std::uint16_t ReplyWord(const camlink::LinkData& d, int pos);
 // 3B). -1 when the held command is not such a read.
 int ReadValue(const camlink::LinkData& d);
 
-// The reply answers the EXT SYNC use read and repeats its sub-address 01 in R[2].
+// The reply answers the EXT SYNC use read (which repeats its sub-address 01 in R[2]).
 bool ExtSyncUseReply(const camlink::LinkData& d);
 
 // Reply to 31 15 02: R[3..6].

@@ -8,14 +8,19 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "link/frame.h"
+#include "link/line_trace.h"
 #include "tests/serial/pty_pair.h"
 #include "tests/support/fake_link_ui.h"
+#include "transactions/command_set.h"
 
 namespace {
 
@@ -109,7 +114,7 @@ class SupervisorTest : public ::testing::Test {
     testsupport::FakeLinkUi ui;
     FakeTimers timers;
     FakeSink sink;
-    LinkSupervisor supervisor{data, comm, ui, timers, sink};
+    LinkSupervisor supervisor{data, comm, ui, timers, sink, trans::AnswersCommand};
 };
 
 TEST_F(SupervisorTest, NoTimeOutWhileAReceiveBoxHoldsTheReplyBack) {
@@ -276,10 +281,14 @@ TEST_F(SupervisorTest, ABabblingLineIsGivenUpOnAfterReceiveErrorsInARow) {
             Command({0x31, 0x13});
             Camera("\x06\x06");
         },
+        [&] {  // a good frame, but the reply to another read
+            Command({0x31, 0x13});
+            Camera("\x06" + Frame({0xA0, 0x14}));
+        },
     };
     const auto error = [&](int i) { errors[i % std::size(errors)](); };
 
-    // A good frame between them starts the count again.
+    // A reply between them starts the count again.
     for (int i = 0; i < LinkSupervisor::kReceiveErrorLimit - 1; ++i)
         error(i);
     Command({0x31, 0x13});
@@ -299,8 +308,60 @@ TEST_F(SupervisorTest, ABabblingLineIsGivenUpOnAfterReceiveErrorsInARow) {
     ASSERT_FALSE(ui.diagnostics.empty());
     EXPECT_EQ(ui.diagnostics.back(),
               "giving up: the line on " + serial::TComm::PortLabel(1) +
-                  " brought 5 receive errors in a row and not one good frame "
-                  "(noise, another line speed, or another device sending)");
+                  " brought 5 receive errors in a row and not one reply to the command (noise, "
+                  "another line speed, another device sending, or replies to other commands)");
+}
+
+// A camera that sends its last reply once more (it missed the tool's ACK), a frame for
+// another address, a short frame: each is acknowledged and said in the trace, and the reply
+// awaited is still awaited, with its supervision running on as if nothing had come.
+TEST_F(SupervisorTest, AGoodFrameThatAnswersAnotherCommandIsNotTaken) {
+    char dir_template[] = "/tmp/supervisor-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string trace_path = std::string(dir_template) + "/trace";
+    auto trace = camlink::LineTrace::OpenFile(trace_path, {.namer = trans::CommandName});
+    ASSERT_TRUE(trace);
+    data.Trace = trace.get();
+    Connect();
+    Command({0x31, 0x0C, 0x00, 0x11});
+    const std::string sent = Line(kFrame);
+    std::vector<std::uint8_t> short_bytes = {0x01, 0x12, 0x34};
+    camlink::AppendEtxAndCrc(short_bytes);
+    const std::string short_frame(short_bytes.begin(), short_bytes.end());
+    Camera("\x06" + Frame({0xA0, 0x0C, 0x00, 0x10, 0xAA, 0xAA}));
+    Camera(Frame({0xA0, 0x40, 0x00, 0x11, 0xBB, 0xBB}) + short_frame);
+    EXPECT_EQ(Line(3), "\x06\x06\x06");
+    EXPECT_EQ(sink.replies, 0);
+    EXPECT_EQ(data.LinkState, 2);
+    EXPECT_EQ(data.CommandBusy, 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Not a reply, so the command is sent again in its time.
+    Ticks(kTimeOut);
+    EXPECT_EQ(Line(kFrame), sent);
+    Camera("\x06" + Frame({0xA0, 0x0C, 0x00, 0x11, 0x12, 0x34}));
+    EXPECT_EQ(Line(1), "\x06");
+    EXPECT_EQ(sink.replies, 1);
+    EXPECT_EQ(data.R(4), 0x12);
+    EXPECT_EQ(data.CommandBusy, 0);
+
+    // A write's reply is read for its status alone.
+    Command({0x21, 0x13, 0x08});
+    Line(kFrame);
+    Camera("\x06" + Frame({0xA0, 0x55}));
+    EXPECT_EQ(sink.replies, 2);
+
+    data.Trace = nullptr;
+    trace.reset();
+    std::ifstream in(trace_path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (const char* line :
+         {"a reply to read DSP EEPROM 0010 while 0011 is awaited: not taken",
+          "a reply to read MPU EEPROM 0011 while read DSP EEPROM 0011 is awaited: not taken",
+          "a short frame 1234 while read DSP EEPROM 0011 is awaited: not taken"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    std::filesystem::remove_all(dir_template);
 }
 
 }  // namespace

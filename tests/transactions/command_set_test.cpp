@@ -346,3 +346,108 @@ TEST(Reply, DefectRecordAndRamBytes) {
 }
 
 }  // namespace
+
+// Every read the command set builds, with the number of bytes its reply repeats from R[1] on
+// (the group byte and the sub-address bytes, the RAM read's count byte not among them), as the
+// camera's command table gives them: a reply is the read's only when each of those bytes is
+// the read's, whatever the data after them; a short frame is never a reply.
+TEST(ReplyMatch, AReadTakesOnlyTheReplyThatRepeatsItsAddress) {
+    struct Case {
+        const char* what;
+        Command read;
+        int repeated;
+    };
+    const Case cases[] = {
+        {"DspRegisterRead", cmd::DspRegisterRead(0x35), 2},
+        {"DspEepromRead", cmd::DspEepromRead(0x0011), 3},
+        {"MpuEepromRead", cmd::MpuEepromRead(0x007F), 3},
+        {"ExtSyncCellRead", cmd::ExtSyncCellRead(), 3},
+        {"RamRead", cmd::RamRead(0xEE02), 3},
+        {"Menu1BlockRead", cmd::Menu1BlockRead(), 2},
+        {"WbModeRead", cmd::WbModeRead(), 2},
+        {"Menu2BlockRead", cmd::Menu2BlockRead(), 2},
+        {"PhaseMaxRead", cmd::PhaseMaxRead(), 3},
+        {"AreaSampleRead", cmd::AreaSampleRead(0x2F), 2},
+        {"DefectRead", cmd::DefectRead(), 2},
+        {"PwmRefRead", cmd::PwmRefRead(), 2},
+        {"ExtSyncUseRead", cmd::ExtSyncUseRead(), 2},
+        // A read the command set does not know (typed on the Debug page): its group byte.
+        {"unknown group", {{0x31, 0x77, 0x01, 0x02}, 4, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes echo = {0xA0};
+        for (int k = 1; k <= 14; ++k)
+            echo.push_back(k <= c.repeated ? c.read.bytes[static_cast<std::size_t>(k)] : 0x5A);
+        EXPECT_TRUE(trans::Answers(Exchange(c.read, echo)));
+        // Status and data are not the match's business.
+        Bytes refused = echo;
+        refused[0] = 0xE0;
+        refused[static_cast<std::size_t>(c.repeated) + 1] ^= 0xFF;
+        EXPECT_TRUE(trans::Answers(Exchange(c.read, refused)));
+        for (int k = 1; k <= c.repeated; ++k) {
+            SCOPED_TRACE("repeated byte " + std::to_string(k) + " wrong");
+            Bytes other = echo;
+            other[static_cast<std::size_t>(k)] ^= 0x01;
+            std::string what;
+            const camlink::LinkData d = Exchange(c.read, other);
+            EXPECT_FALSE(trans::AnswersCommand(d.TxFrame, d.RxFrame, &what));
+            EXPECT_NE(what.find(" is awaited"), std::string::npos) << what;
+        }
+        camlink::LinkData short_frame = Exchange(c.read, echo);
+        short_frame.RxFrame[0] = camlink::SOH;
+        EXPECT_FALSE(trans::Answers(short_frame));
+        short_frame.RxFrame[0] = camlink::DC1;
+        EXPECT_FALSE(trans::Answers(short_frame));
+    }
+}
+
+TEST(ReplyMatch, WritesAndActionsTakeAnyReplyFrameButNoShortFrame) {
+    for (const Command& c : {cmd::DspEepromWrite(0x0011, 0x1234), cmd::Brightness(8),
+                             cmd::AwcTrigger(), cmd::StoreSettings()}) {
+        SCOPED_TRACE(camlink::BytesToHex(c.bytes.data(), 4));
+        EXPECT_TRUE(trans::Answers(Exchange(c, {0xA0, 0x0C, 0x00, 0x10})));
+        EXPECT_TRUE(trans::Answers(Exchange(c, {0xE0})));
+        camlink::LinkData short_frame = Exchange(c, {0xA0});
+        short_frame.RxFrame[0] = camlink::SOH;
+        EXPECT_FALSE(trans::Answers(short_frame));
+    }
+}
+
+TEST(ReplyMatch, WhatAFrameThatIsNotTheReplyIsCalled) {
+    struct Case {
+        Command sent;
+        Bytes reply;
+        std::uint8_t start;
+        const char* what;
+    };
+    const Case cases[] = {
+        {cmd::DspEepromRead(0x0011),
+         {0xA0, 0x0C, 0x00, 0x10, 0xAB, 0xCD},
+         camlink::STX,
+         "a reply to read DSP EEPROM 0010 while 0011 is awaited"},
+        {cmd::DspEepromRead(0x0020),
+         {0xA0, 0x40, 0x00, 0x99},
+         camlink::STX,
+         "a reply to read MPU EEPROM 0099 while read DSP EEPROM 0020 is awaited"},
+        {cmd::Menu1BlockRead(),
+         {0xA0, 0x77, 0x01},
+         camlink::STX,
+         "a reply repeating 77 while read Menu1 block is awaited"},
+        {cmd::DspEepromRead(0x0020),
+         {0x12, 0x34},
+         camlink::SOH,
+         "a short frame 1234 while read DSP EEPROM 0020 is awaited"},
+        {cmd::Brightness(3),
+         {0x12, 0x34},
+         camlink::DC1,
+         "a short frame 1234 while write brightness is awaited"},
+    };
+    for (const Case& c : cases) {
+        camlink::LinkData d = Exchange(c.sent, c.reply);
+        d.RxFrame[0] = c.start;
+        std::string what;
+        EXPECT_FALSE(trans::AnswersCommand(d.TxFrame, d.RxFrame, &what));
+        EXPECT_EQ(what, c.what);
+    }
+}
