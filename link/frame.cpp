@@ -42,4 +42,26 @@ std::size_t BlockImageSize(std::uint8_t start, std::uint8_t code) {
     }
 }
 
+std::size_t FrameLength(FrameSender from, const std::uint8_t* head, std::size_t n) {
+    if (n == 0 || !IsFrameStart(head[0]))
+        return 0;
+    if (head[0] == STX)
+        return kCommandFrameSize;
+    if (from == FrameSender::kCamera)
+        return kShortFrameSize;
+    if (n < 2)
+        return kLengthUnknown;
+    const std::size_t image = BlockImageSize(head[0], head[1]);
+    return image == 0 ? 0 : 2 + image + 3;
+}
+
+std::size_t ResumeAfterBrokenFrame(FrameSender from, const std::uint8_t* bytes, std::size_t n) {
+    if (from == FrameSender::kCamera)
+        return n;
+    std::size_t at = 1;
+    while (at < n && !IsFrameStart(bytes[at]))
+        ++at;
+    return at;
+}
+
 }  // namespace camlink

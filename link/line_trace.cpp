@@ -124,8 +124,8 @@ void Diagnostic(const std::string& line) {
     std::fputs(text.c_str(), stderr);
 }
 
-bool IsStartByte(std::uint8_t b) {
-    return b == STX || b == SOH || b == DC1;
+FrameSender SenderOf(TraceDirection dir) {
+    return dir == TraceDirection::kToCamera ? FrameSender::kTool : FrameSender::kCamera;
 }
 
 }  // namespace
@@ -157,9 +157,8 @@ void LineDescriber::Restart(double ms, TraceDirection dir, std::string& out) {
         FlushText(dir, out);
         return;
     }
-    const std::size_t whole = u.expected > 2 ? u.expected : 0;
     std::string what = "frame cut short (" + std::to_string(u.bytes.size()) + " bytes";
-    what += whole ? " of " + std::to_string(whole) + ")" : ")";
+    what += u.expected != kLengthUnknown ? " of " + std::to_string(u.expected) + ")" : ")";
     AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(), what);
     u.Reset();
 }
@@ -168,13 +167,10 @@ void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::str
     Unit& u = pending_[Index(dir)];
     u.ms = ms;
     if (u.expected == 0) {
-        if (IsStartByte(b)) {
+        if (IsFrameStart(b)) {
             FlushText(dir, out);
             u.bytes.push_back(b);
-            // A block frame's length is known from its code, the byte after the start.
-            u.expected = b == STX                           ? kCommandFrameSize
-                         : dir == TraceDirection::kToCamera ? 2
-                                                            : kShortFrameSize;
+            u.expected = FrameLength(SenderOf(dir), &b, 1);
         } else if (IsControlByte(b)) {
             FlushText(dir, out);
             AppendLine(out, ms, dir, &b, 1, ControlName(b));
@@ -186,26 +182,36 @@ void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::str
         return;
     }
     u.bytes.push_back(b);
-    if (u.expected == 2 && u.bytes.size() == 2 && u.bytes[0] != STX) {
-        const std::size_t image = BlockImageSize(u.bytes[0], b);
-        if (image == 0) {
-            AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(),
-                       "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"));
-            u.Reset();
-            return;
+    if (u.expected == kLengthUnknown) {
+        u.expected = FrameLength(SenderOf(dir), u.bytes.data(), u.bytes.size());
+        if (u.expected == 0) {
+            Broken(ms, dir, "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"),
+                   out);
         }
-        u.expected = 2 + image + 3;
         return;
     }
-    // ETX comes just before the two CRC bytes.
-    if (u.bytes.size() == u.expected - 2 && b != ETX) {
-        AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(),
-                   "frame broken: " + ByteToHex(b) + " where ETX is due");
-        u.Reset();
+    if (u.bytes.size() == EtxAt(u.expected) + 1 && b != ETX) {
+        Broken(ms, dir, "frame broken: " + ByteToHex(b) + " where ETX is due", out);
         return;
     }
     if (u.bytes.size() == u.expected)
         Complete(dir, out);
+}
+
+// The receiver of `dir` drops the bytes of a would-be frame up to where it reads on: they get
+// their line, and the bytes after them are taken again as that receiver takes them.
+void LineDescriber::Broken(double ms, TraceDirection dir, const std::string& what,
+                           std::string& out) {
+    Unit& u = pending_[Index(dir)];
+    const std::size_t resume =
+        ResumeAfterBrokenFrame(SenderOf(dir), u.bytes.data(), u.bytes.size());
+    AppendLine(out, ms, dir, u.bytes.data(), resume,
+               resume < u.bytes.size() ? what + "; read on from the next start byte" : what);
+    const std::vector<std::uint8_t> again(u.bytes.begin() + static_cast<std::ptrdiff_t>(resume),
+                                          u.bytes.end());
+    u.Reset();
+    for (std::uint8_t b : again)
+        Take(ms, dir, b, out);
 }
 
 void LineDescriber::FlushText(TraceDirection dir, std::string& out) {

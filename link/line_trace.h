@@ -53,7 +53,8 @@ class LineDescriber {
   private:
     struct Unit {
         std::vector<std::uint8_t> bytes;
-        std::size_t expected = 0;  // a frame's whole length once known; 0 for text
+        // A frame's whole length (kLengthUnknown until a block's code is in); 0 for text.
+        std::size_t expected = 0;
         double ms = 0;
         // Empty again, keeping the buffer for the next unit.
         void Reset() {
@@ -62,6 +63,7 @@ class LineDescriber {
         }
     };
     void Take(double ms, TraceDirection dir, std::uint8_t b, std::string& out);
+    void Broken(double ms, TraceDirection dir, const std::string& what, std::string& out);
     void FlushText(TraceDirection dir, std::string& out);
     void Complete(TraceDirection dir, std::string& out);
     std::string Describe(TraceDirection dir, const std::vector<std::uint8_t>& frame);

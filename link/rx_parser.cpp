@@ -1,6 +1,7 @@
 #include "link/rx_parser.h"
 
 #include "link/crc.h"
+#include "link/frame.h"
 #include "link/hex.h"
 
 namespace camlink {
@@ -13,14 +14,14 @@ constexpr std::size_t kCameraIdMax = 16;
 RxParser::RxParser(LinkData& data, LinkUi& ui, std::function<void(std::uint8_t)> send_seq)
     : d_(data), ui_(ui), send_seq_(std::move(send_seq)) {}
 
-bool RxParser::IsShortFrame() const {
-    return d_.RxFrame[0] == SOH || d_.RxFrame[0] == DC1;
+std::size_t RxParser::Length() const {
+    return FrameLength(FrameSender::kCamera, d_.RxFrame.data(), 1);
 }
 
 int RxParser::r_data(std::uint8_t byte) {
     switch (d_.RxParseState) {
         case kBetween:
-            if (byte == SOH || byte == STX || byte == DC1) {
+            if (IsFrameStart(byte)) {
                 d_.RxFrame[0] = byte;
                 d_.RxCount = 1;
                 d_.RxParseState = kData;
@@ -39,8 +40,7 @@ int RxParser::r_data(std::uint8_t byte) {
 
         case kData: {
             d_.RxFrame[d_.RxCount++] = byte;
-            const int complete = IsShortFrame() ? 3 : 16;
-            if (d_.RxCount >= complete)
+            if (static_cast<std::size_t>(d_.RxCount) >= EtxAt(Length()))
                 d_.RxParseState = kEtx;
             return -1;
         }
@@ -70,8 +70,7 @@ int RxParser::r_data(std::uint8_t byte) {
         case kCrcLow: {
             d_.RxCrc = static_cast<std::uint16_t>(d_.RxCrc | byte);
             d_.RxParseState = kBetween;
-            const std::size_t covered = IsShortFrame() ? 3 : 16;
-            if (FrameCrc(d_.RxFrame.data() + 1, covered) == d_.RxCrc)
+            if (FrameCrc(d_.RxFrame.data() + 1, CrcCovered(Length())) == d_.RxCrc)
                 return d_.RxEtx;
             send_seq_(NAK);
             ErrorStep(byte);

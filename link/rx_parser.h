@@ -2,6 +2,7 @@
 // reply and short frames, and the identification text collected between frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,7 +31,8 @@ class RxParser {
 
   private:
     void ErrorStep(std::uint8_t byte);
-    bool IsShortFrame() const;
+    // The length of the frame begun in RxFrame, by its start byte.
+    std::size_t Length() const;
 
     LinkData& d_;
     LinkUi& ui_;

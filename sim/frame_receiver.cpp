@@ -12,9 +12,7 @@ namespace sim {
 
 namespace {
 
-bool IsStartByte(std::uint8_t b) {
-    return b == camlink::STX || b == camlink::SOH || b == camlink::DC1;
-}
+using camlink::FrameSender;
 
 std::uint16_t CrcAt(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
@@ -26,7 +24,7 @@ void FrameReceiver::Feed(const std::uint8_t* bytes, std::size_t n, std::vector<R
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = bytes[i];
         if (buffer_.empty()) {
-            if (IsStartByte(b)) {
+            if (camlink::IsFrameStart(b)) {
                 buffer_.push_back(b);
             } else if (camlink::IsControlByte(b)) {
                 events.push_back({RxEvent::Kind::kControl, b, {}, {}});
@@ -41,33 +39,28 @@ void FrameReceiver::Feed(const std::uint8_t* bytes, std::size_t n, std::vector<R
 
 void FrameReceiver::Scan(std::vector<RxEvent>& events) {
     while (!buffer_.empty()) {
-        const std::uint8_t start = buffer_[0];
-        std::size_t covered = 0;  // bytes between the start byte and the CRC, ETX included
-        if (start == camlink::STX) {
-            covered = camlink::kPayloadSize + 1;
-        } else {
-            if (buffer_.size() < 2)
-                return;
-            const std::size_t image = BlockImageSize(start, buffer_[1]);
-            if (image == 0) {
-                Resync();
-                continue;
-            }
-            covered = 1 + image + 1;
+        const std::size_t length =
+            camlink::FrameLength(FrameSender::kTool, buffer_.data(), buffer_.size());
+        if (length == camlink::kLengthUnknown)
+            return;
+        if (length == 0) {
+            Resync();
+            continue;
         }
-        const std::size_t etx_at = covered;
+        const std::size_t etx_at = camlink::EtxAt(length);
         if (buffer_.size() <= etx_at)
             return;
         if (buffer_[etx_at] != camlink::ETX) {
             Resync();
             continue;
         }
-        const std::size_t length = covered + 3;
         if (buffer_.size() < length)
             return;
 
+        const std::uint8_t start = buffer_[0];
         RxEvent e{RxEvent::Kind::kBadCrc, 0, {}, {}};
-        if (camlink::FrameCrc(buffer_.data() + 1, covered) == CrcAt(buffer_, etx_at + 1)) {
+        if (camlink::FrameCrc(buffer_.data() + 1, camlink::CrcCovered(length)) ==
+            CrcAt(buffer_, etx_at + 1)) {
             if (start == camlink::STX) {
                 e.kind = RxEvent::Kind::kCommand;
                 std::copy_n(buffer_.begin() + 1, e.payload.size(), e.payload.begin());
@@ -86,9 +79,11 @@ void FrameReceiver::Scan(std::vector<RxEvent>& events) {
     }
 }
 
+// The bytes up to the next start byte are dropped, as every reader of the line drops them.
 void FrameReceiver::Resync() {
-    const auto next = std::find_if(buffer_.begin() + 1, buffer_.end(), IsStartByte);
-    buffer_.erase(buffer_.begin(), next);
+    const std::size_t at =
+        camlink::ResumeAfterBrokenFrame(FrameSender::kTool, buffer_.data(), buffer_.size());
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void FrameReceiver::Abandon(std::vector<RxEvent>& events) {

@@ -36,8 +36,6 @@ struct RxEvent {
     Block block;            // the block
 };
 
-using camlink::BlockImageSize;
-
 class FrameReceiver {
   public:
     // Takes received bytes and appends what they complete to `events`, in line order.
@@ -47,7 +45,8 @@ class FrameReceiver {
     bool Pending() const { return !buffer_.empty(); }
     // True while a block frame has begun and waits for more bytes.
     bool BlockPending() const {
-        return buffer_.size() >= 2 && BlockImageSize(buffer_[0], buffer_[1]) > 0;
+        return buffer_.size() >= 2 && buffer_[0] != camlink::STX &&
+               camlink::FrameLength(camlink::FrameSender::kTool, buffer_.data(), 2) != 0;
     }
 
     // The line has been quiet in the middle of a frame: the start byte was no frame's start

@@ -107,6 +107,11 @@ TEST(LineDescriber, WhatTheFramesAreAndWhatIsWrongWithThem) {
         {kTo, camlink::BlockFrame(camlink::DC1, 0x81, image.data(), image.size()),
          "block frame: MPU EEPROM, type 7F (code 81), 256 bytes, CRC good"},
         {kTo, {camlink::SOH, 0x77}, "no block code after SOH"},
+        // The camera reads on from the command frame behind a stray start byte.
+        {kTo, Join({{camlink::STX, 'q', 'r'}, Frame({0x21, 0x99})}),
+         "frame broken: 00 where ETX is due; read on from the next start byte"},
+        {kTo, Join({{camlink::STX, 'q', 'r'}, Frame({0x21, 0x99})}),
+         "command 21 99: not in the command set, CRC good"},
         {kTo, {0x15}, "NAK"},
         {kFrom, {0x16}, "SYN"},
         {kTo, {'x', 0x0A}, "bytes outside any frame \"x\\x0A\""},
