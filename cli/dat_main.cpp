@@ -29,7 +29,12 @@ int RunDatCommand(const Options& options) {
         const std::vector<DatProblem> problems = DatCheck(contents[0]);
         for (const DatProblem& p : problems)
             std::printf("%s:%zu: %s\n", options.args[1].c_str(), p.line, p.what.c_str());
-        return problems.empty() ? kExitDone : kExitProblems;
+        // A save cut short in the middle of writing into the file left the earlier content.
+        const std::vector<std::string> backups = datfile::LeftBackups(options.args[1]);
+        for (const std::string& backup : backups)
+            std::printf("%s: a save of it was cut short; the content it had before is kept in %s\n",
+                        options.args[1].c_str(), backup.c_str());
+        return problems.empty() && backups.empty() ? kExitDone : kExitProblems;
     }
     const std::vector<std::string> differences = DatDiff(contents[0], contents[1]);
     for (const std::string& d : differences)

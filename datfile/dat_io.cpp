@@ -1,7 +1,10 @@
 #include "datfile/dat_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace datfile {
 
@@ -96,18 +102,83 @@ std::string NameOf(int fd, const std::string& opened_as) {
     return name;
 }
 
-// A new file beside `target`, opened for writing, that nobody else has opened. `mode` as
-// open(2) takes it: the kernel applies the umask and the folder's default ACL itself, so the
-// process's umask is never changed to learn it.
+// Temporaries and backups of a save carry the file's name: ".NAME.xxxxxx" while a new content
+// is written, ".NAME.earlier.xxxxxx" for the earlier content while it is written in place. A
+// save holds an flock on each for as long as it needs it, so one a kill left behind is told
+// from one another save is still writing.
+constexpr const char* kBackupMark = ".earlier.";
+constexpr std::size_t kSuffixLength = 6;
+
+std::string TemporaryPrefix(const std::string& target) {
+    return "." + BaseName(target) + ".";
+}
+std::string BackupPrefix(const std::string& target) {
+    return "." + BaseName(target) + kBackupMark;
+}
+
+std::string Suffix() {
+    char suffix[kSuffixLength + 2];
+    std::snprintf(suffix, sizeof suffix, "%06x", std::random_device{}() & 0xFFFFFFu);
+    return suffix;
+}
+
+// The files in the folder of `target` named `prefix` and a suffix, each with whether a save
+// still holds it.
+std::vector<std::pair<std::string, bool>> Leftovers(const std::string& target,
+                                                    const std::string& prefix) {
+    std::vector<std::pair<std::string, bool>> found;
+    DIR* folder = ::opendir(Folder(target).c_str());
+    if (folder == nullptr) {
+        return found;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kSuffixLength ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) {
+            continue;
+        }
+        Fd file{::openat(::dirfd(folder), name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat st {};
+        if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const bool held = ::flock(file.fd, LOCK_EX | LOCK_NB) != 0;
+        found.emplace_back(Folder(target) + "/" + name, held);
+    }
+    ::closedir(folder);
+    return found;
+}
+
+// A save killed on the rename path leaves its temporary: the next save of the name removes it.
+void RemoveLeftTemporaries(const std::string& target) {
+    for (const auto& [name, held] : Leftovers(target, TemporaryPrefix(target))) {
+        if (!held) {
+            ::unlink(name.c_str());
+        }
+    }
+}
+
+// A line on standard error, after the program's name, as the programs write theirs.
+void Diagnostic(const std::string& line) {
+    const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+    std::fputs(text.c_str(), stderr);
+}
+
+// A new file beside `target`, opened for writing and locked, that nobody else has opened.
+// `mode` as open(2) takes it: the kernel applies the umask and the folder's default ACL itself,
+// so the process's umask is never changed to learn it.
 int CreateBeside(const std::string& target, mode_t mode, std::string& name) {
-    std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%06x", entropy() & 0xFFFFFFu);
-        name = Folder(target) + "/." + BaseName(target) + "." + suffix;
+        name = Folder(target) + "/" + TemporaryPrefix(target) + Suffix();
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST) {
             return fd;
         }
     }
@@ -124,21 +195,20 @@ bool SyncFolder(const std::string& file, std::string* why) {
     return Fail(why, file + " is written, but its folder could not be synced to disk");
 }
 
-// Writes `content` to a new file beside `target`, made ready by `prepare`, then renames it to
-// `target` (with `no_replace`, only where no file has that name yet). The new file is removed
-// on any failure; `kept` tells the reader what stays then.
+// Writes `content` to a new temporary of `owner`, made ready by `prepare`, then renames it to
+// `target` (with `no_replace`, only where no file has that name yet). The temporary is removed
+// on any failure; `kept` tells the reader what stays then. With `held`, the new file stays open
+// and locked there once it has its name.
 template <typename Prepare>
-bool WriteBesideAndRename(const std::string& target, const std::string& content, mode_t mode,
-                          bool no_replace, Prepare prepare, const std::string& kept,
-                          std::string* why) {
+bool WriteBesideAndRename(const std::string& owner, const std::string& target,
+                          const std::string& content, mode_t mode, bool no_replace, Prepare prepare,
+                          const std::string& kept, std::string* why, Fd* held = nullptr) {
     std::string temporary;
-    Fd out{CreateBeside(target, mode, temporary)};
+    Fd out{CreateBeside(owner, mode, temporary)};
     if (out.fd < 0) {
-        return Fail(why, "cannot create a file beside " + target);
+        return Fail(why, "cannot create a file beside " + owner);
     }
     bool ok = prepare(out.fd) && WriteAll(out.fd, content) && ::fsync(out.fd) == 0;
-    ok = ::close(out.fd) == 0 && ok;
-    out.fd = -1;
     bool linked = false;
     if (ok && no_replace) {
         ok = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
@@ -158,12 +228,82 @@ bool WriteBesideAndRename(const std::string& target, const std::string& content,
     if (!ok) {
         return Fail(why, "cannot write " + target + kept);
     }
+    if (held != nullptr) {
+        std::swap(held->fd, out.fd);
+    }
     return SyncFolder(target, why);
 }
 
+// A list of extended attributes of a file: their names, each ending in NUL, or one value.
+// Empty where the file system keeps none. False when it cannot be read.
+template <typename Get>
+bool ReadAttributeText(Get get, std::string& text) {
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            text.clear();
+            return false;
+        }
+        text.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t n = get(text.data(), text.size());
+        if (n >= 0) {
+            text.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+    std::string list;
+    if (!ReadAttributeText([fd](char* to, std::size_t n) { return ::flistxattr(fd, to, n); },
+                           list)) {
+        names.clear();
+        return errno == ENOTSUP;
+    }
+    names.clear();
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find('\0', at), list.size());
+        names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Gives `to` exactly the extended attributes of `from`, its access ACL among them (who else may
+// read or write it beyond what the permission bits show). False when one cannot be set, or one
+// the new file got from its folder cannot be removed.
+bool CarryAttributes(int from, int to) {
+    std::vector<std::string> wanted;
+    std::vector<std::string> got;
+    if (!AttributeNames(from, wanted) || !AttributeNames(to, got)) {
+        return false;
+    }
+    for (const std::string& name : got) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::fremovexattr(to, name.c_str()) != 0) {
+            return false;
+        }
+    }
+    for (const std::string& name : wanted) {
+        std::string value;
+        const auto get = [&](char* into, std::size_t n) {
+            return ::fgetxattr(from, name.c_str(), into, n);
+        };
+        if (!ReadAttributeText(get, value) ||
+            ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The new file takes the earlier one's place only when it can be the same to everyone: the
-// same owner, group and permissions. Whether a rename would keep it so is tried on the new file.
-bool CanCarry(int fd, const struct stat& earlier) {
+// same owner, group, permissions, ACL and extended attributes. Whether a rename would keep it
+// so is tried on the new file.
+bool CanCarry(int fd, int earlier_fd, const struct stat& earlier) {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
         return false;
@@ -172,7 +312,8 @@ bool CanCarry(int fd, const struct stat& earlier) {
         ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
         return false;
     }
-    return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+    return ::fchmod(fd, earlier.st_mode & 07777) == 0 && CarryAttributes(earlier_fd, fd) &&
+           ::fstat(fd, &made) == 0 && made.st_mode == earlier.st_mode;
 }
 
 bool ReadWhole(int fd, std::string& bytes) {
@@ -193,8 +334,8 @@ bool ReadWhole(int fd, std::string& bytes) {
     }
 }
 
-// Writes `content` from the start of the file; `done` counts the bytes overwritten so far.
-bool WriteFromStart(int fd, const std::string& content, std::size_t& done) {
+// Writes `content` from the start of the file; `done` counts the bytes written so far.
+bool WriteFromStart(int fd, std::string_view content, std::size_t& done) {
     done = 0;
     while (done < content.size()) {
         const ssize_t n =
@@ -213,8 +354,43 @@ bool WriteFromStart(int fd, const std::string& content, std::size_t& done) {
     return true;
 }
 
+// The earlier content of a file written in place, in a synced backup beside it, so a kill or a
+// power cut in the middle of the write leaves it recoverable. Where the folder takes no backup
+// the program says so: the earlier content is then in its memory only.
+class Backup {
+  public:
+    Backup(const std::string& name, const std::string& earlier) {
+        if (earlier.empty()) {
+            return;  // nothing to lose
+        }
+        name_ = Folder(name) + "/" + BackupPrefix(name) + Suffix();
+        std::string failed;
+        if (!WriteBesideAndRename(
+                name, name_, earlier, 0600, true, [](int) { return true; }, "", &failed, &held_)) {
+            name_.clear();
+            Diagnostic(name +
+                       " is written in place and its earlier content is held in memory "
+                       "only: " +
+                       failed);
+        }
+    }
+    // Once the file holds a whole content again, the earlier one or the new one.
+    void Drop() {
+        if (!name_.empty()) {
+            ::unlink(name_.c_str());
+            name_.clear();
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+  private:
+    std::string name_;
+    Fd held_;
+};
+
 // Writes into the file that is there, so its owner, group, permissions and every hard link
-// stay. The earlier content is kept aside first and put back should the new one fail part way.
+// stay. The earlier content is kept aside first, in memory and in a backup beside the file,
+// and put back whole should the new one fail part way.
 bool WriteIntoFile(int fd, const std::string& name, const std::string& content, std::string* why) {
     std::string earlier;
     {
@@ -229,39 +405,41 @@ bool WriteIntoFile(int fd, const std::string& name, const std::string& content, 
                                  " (its earlier content cannot be read to keep it aside)");
         }
     }
+    Backup backup(name, earlier);
     // Room on the disk first, so a full disk is found before the earlier content is touched.
     if (content.size() > earlier.size() &&
         ::fallocate(fd, 0, 0, static_cast<off_t>(content.size())) != 0 && errno != EOPNOTSUPP) {
         const int error = errno;
         ::ftruncate(fd, static_cast<off_t>(earlier.size()));
+        backup.Drop();
         errno = error;
         return Fail(why, "cannot write " + name + " (the earlier file is kept)");
     }
+    // What the write changed goes back: the bytes it overwrote, and those a shorter content cut
+    // off once the file was cut to its size.
     std::size_t done = 0;
+    bool cut = false;
     if (WriteFromStart(fd, content, done) &&
-        ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0) {
+        (cut = ::ftruncate(fd, static_cast<off_t>(content.size())) == 0) && ::fsync(fd) == 0) {
+        backup.Drop();
         return true;
     }
     const int error = errno;
+    const std::size_t changed = cut ? earlier.size() : std::min(done, earlier.size());
     std::size_t restored = 0;
     const bool put_back =
-        WriteFromStart(fd, earlier.substr(0, std::min(done, earlier.size())), restored) &&
+        WriteFromStart(fd, std::string_view(earlier).substr(0, changed), restored) &&
         ::ftruncate(fd, static_cast<off_t>(earlier.size())) == 0 && ::fsync(fd) == 0;
-    errno = error;
-    return Fail(why, "cannot write " + name +
-                         (put_back ? " (the earlier content is put back)"
-                                   : " (the earlier content could not be put back)"));
-}
-
-bool WriteNewFile(const std::string& path, const std::string& content, std::string* why) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Followed, it would create a file wherever the link points.
-        errno = 0;
-        return Fail(why, "cannot write " + path + ": it is a symbolic link to nothing");
+    std::string kept = " (the earlier content is put back)";
+    if (put_back) {
+        backup.Drop();
+    } else if (backup.Name().empty()) {
+        kept = " (the earlier content could not be put back)";
+    } else {
+        kept = " (the earlier content could not be put back; it is kept in " + backup.Name() + ")";
     }
-    return WriteBesideAndRename(
-        path, content, 0666, true, [](int) { return true; }, "", why);
+    errno = error;
+    return Fail(why, "cannot write " + name + kept);
 }
 
 }  // namespace
@@ -314,19 +492,39 @@ bool OpenDatInput(const std::string& path, DatInput& in, std::string* why) {
     return true;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& content, std::string* why) {
-    // Opened as the shell's redirection opens it: the kernel follows a link and applies its
-    // protections (write permission, links planted in sticky folders). Non-blocking, so a pipe
-    // nobody reads is an error rather than a hang.
-    Fd out{::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
-    if (out.fd < 0) {
-        if (errno == ENOENT) {
-            return WriteNewFile(path, content, why);
+std::vector<std::string> LeftBackups(const std::string& path) {
+    char real[PATH_MAX];
+    const std::string name = ::realpath(path.c_str(), real) != nullptr ? real : path;
+    std::vector<std::string> left;
+    for (const auto& [backup, held] : Leftovers(name, BackupPrefix(name))) {
+        if (!held) {
+            left.push_back(backup);
         }
-        return Fail(why, "cannot write " + path);
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& content, std::string* why) {
+    // Opened as the shell's redirection opens it, O_CREAT included: the kernel follows a link
+    // and applies its protections (write permission, links planted in sticky folders, and
+    // fs.protected_regular and fs.protected_fifos, which guard only opens that may create).
+    // Non-blocking, so a pipe nobody reads is an error rather than a hang.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    Fd out{::open(path.c_str(), kFlags | O_EXCL, 0666)};
+    const bool created = out.fd >= 0;
+    if (!created && errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            ::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            // Followed, it would create a file wherever the link points.
+            errno = 0;
+            return Fail(why, "cannot write " + path + ": it is a symbolic link to nothing");
+        }
+        out.fd = ::open(path.c_str(), kFlags, 0666);
     }
     struct stat st {};
-    if (::fstat(out.fd, &st) != 0) {
+    if (out.fd < 0 || ::fstat(out.fd, &st) != 0) {
         return Fail(why, "cannot write " + path);
     }
     if (!S_ISREG(st.st_mode)) {
@@ -337,25 +535,40 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
     if (name.empty()) {
         return WriteIntoFile(out.fd, path, content, why);
     }
+    RemoveLeftTemporaries(name);
+    for (const std::string& backup : LeftBackups(name)) {
+        Diagnostic("a save of " + name + " was cut short; the content it had before is kept in " +
+                   backup);
+    }
+    bool written = false;
+    bool carried = true;
+    bool folder_refused = false;
     if (st.st_nlink == 1) {
         // Only a folder that refuses the new file, or a new file that cannot carry the earlier
-        // one's owner, group and permissions, sends the content into the earlier file instead.
-        bool carried = true;
+        // one's owner, group, permissions and attributes, sends the content into the earlier
+        // file instead.
+        const auto prepare = [&](int fd) { return carried = CanCarry(fd, out.fd, st); };
         std::string failed;
-        if (WriteBesideAndRename(
-                name, content, 0600, false, [&](int fd) { return carried = CanCarry(fd, st); },
-                " (the earlier file is kept)", &failed)) {
-            return true;
-        }
-        const bool folder_refused = errno == EACCES || errno == EPERM || errno == EROFS;
-        if (carried && !folder_refused) {
-            if (why != nullptr) {
-                *why = failed;
-            }
-            return false;
+        written = WriteBesideAndRename(name, name, content, 0600, false, prepare,
+                                       created ? "" : " (the earlier file is kept)", &failed);
+        folder_refused = !written && (errno == EACCES || errno == EPERM || errno == EROFS);
+        if (!written && carried && !folder_refused && why != nullptr) {
+            *why = failed;
         }
     }
-    return WriteIntoFile(out.fd, name, content, why);
+    if (!written && (st.st_nlink != 1 || !carried || folder_refused)) {
+        written = WriteIntoFile(out.fd, name, content, why);
+    }
+    if (!written && created) {
+        // The file made by this save's open goes again: no empty file stands for a failed one.
+        const int error = errno;
+        struct stat now {};
+        if (::stat(name.c_str(), &now) == 0 && SameFile(now, st)) {
+            ::unlink(name.c_str());
+        }
+        errno = error;
+    }
+    return written;
 }
 
 }  // namespace datfile

@@ -286,6 +286,8 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
     Write(File("high.dat"), "210C0080ABCD000000000000000000\r\n");  // past a 7F block
     Write(File("gap.dat"),
           "210C0000ABCD000000000000000000\r\n\n210C0001ABCD000000000000000000\r\n");
+    Write(File("cut.dat"), Image(1));
+    Write(File(".cut.dat.earlier.0a1b2c"), Image(2));  // a save of it was killed part way
     struct Case {
         QStringList args;
         int status;
@@ -296,6 +298,7 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
         {{"dat", "diff", File("a.dat"), File("none.dat")}, 4},
         {{"dat", "check", File("a.dat")}, 0},
         {{"dat", "check", File("bad.dat")}, 1},
+        {{"dat", "check", File("cut.dat")}, 1},
         {{"dat", "check"}, 2},
         {{"frobnicate"}, 2},
         {{"read", "--eeprom", "dsp"}, 2},

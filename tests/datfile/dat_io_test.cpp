@@ -3,26 +3,85 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/in_child.h"
+
+// The seam through which a test makes a sync fail or the process die at it: this test program's
+// own fsync, which the saves call in place of the C library's.
+namespace {
+std::function<int(int)> sync_seam;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    return sync_seam ? sync_seam(fd) : static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace datfile {
 namespace {
 
 namespace fs = std::filesystem;
+
+ino_t InodeOf(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    return st.st_ino;
+}
+
+int RealSync(int fd) {
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+// For as long as it lives, a sync of the file `inode` runs `at_sync` instead, which returns
+// what the sync returns.
+class SyncSeam {
+  public:
+    SyncSeam(ino_t inode, std::function<int(int)> at_sync) {
+        sync_seam = [inode, at_sync](int fd) {
+            return InodeOf(fd) == inode ? at_sync(fd) : RealSync(fd);
+        };
+    }
+    ~SyncSeam() { sync_seam = nullptr; }
+    SyncSeam(const SyncSeam&) = delete;
+    SyncSeam& operator=(const SyncSeam&) = delete;
+};
+
+// The first `count` syncs of a file fail with EIO, as a disk that lost the write says.
+std::function<int(int)> FailingSyncs(int count) {
+    return [left = count](int fd) mutable {
+        if (left-- <= 0)
+            return RealSync(fd);
+        errno = EIO;
+        return -1;
+    };
+}
+
+// Bytes that differ from line to line, so a byte out of place shows.
+std::string Varied(std::size_t size, char first) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(first + static_cast<char>(i % 23));
+    return text;
+}
 
 struct User {
     uid_t uid;
@@ -37,6 +96,7 @@ User PlainUser() {
 struct Outcome {
     bool written = false;
     std::string why;
+    std::string said;  // on standard error
 };
 
 // Runs WriteFileReplacing in a child process that has become `user` (dropping root's groups
@@ -47,11 +107,15 @@ Outcome WriteAs(User user, const std::string& path, const std::string& content) 
             (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
             return "(still root)";
         std::string why;
-        return (WriteFileReplacing(path, content, &why) ? "1" : "0") + why;
+        testing::internal::CaptureStderr();
+        const bool written = WriteFileReplacing(path, content, &why);
+        const std::string said = testing::internal::GetCapturedStderr();
+        return (written ? "1" : "0") + why + '\0' + said;
     });
-    if (answer.empty() || (answer[0] != '0' && answer[0] != '1'))
-        return {false, answer};
-    return {answer[0] == '1', answer.substr(1)};
+    const std::size_t end = answer.find('\0');
+    if (answer.empty() || (answer[0] != '0' && answer[0] != '1') || end == std::string::npos)
+        return {false, answer, {}};
+    return {answer[0] == '1', answer.substr(1, end - 1), answer.substr(end + 1)};
 }
 
 class DatIo : public ::testing::Test {
@@ -180,6 +244,13 @@ TEST_F(DatIo, AFolderThatCannotTakeANewFileGetsTheContentWrittenIntoTheFile) {
     const Outcome as_user = WriteAs(user, Path("in.dat"), "new");
     chmod(dir.c_str(), 0755);
     EXPECT_TRUE(as_user.written) << as_user.why;
+    // Nor a backup: the program says that the earlier content was in its memory only.
+    EXPECT_NE(as_user.said.find(": " + Path("in.dat") +
+                                " is written in place and its earlier content is held in memory "
+                                "only: cannot create a file beside " +
+                                Path("in.dat") + ": Permission denied\n"),
+              std::string::npos)
+        << as_user.said;
     EXPECT_EQ(Contents(Path("in.dat")), "new");
     EXPECT_EQ(fs::status(Path("in.dat")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -220,6 +291,163 @@ TEST_F(DatIo, AWriteIntoTheFileThatFailsLeavesTheEarlierContent) {
         EXPECT_EQ(Contents(Path("b.dat")), earlier);
         EXPECT_EQ(Entries(), 2u);
     }
+}
+
+// A sync that fails after the write: every earlier byte goes back and the file gets its earlier
+// size again, whether the new content was shorter (the file was cut) or longer.
+TEST_F(DatIo, AFailedSyncPutsBackEveryEarlierByteAndTheEarlierSize) {
+    const std::string earlier = Varied(9000, 'a');
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{12000}}) {
+        SCOPED_TRACE(size);
+        Put(Path("a.dat"), earlier);
+        fs::create_hard_link(Path("a.dat"), Path("b.dat"));  // so the save writes in place
+        std::string why;
+        bool written = true;
+        {
+            const SyncSeam seam(Inode(Path("a.dat")), FailingSyncs(1));
+            written = WriteFileReplacing(Path("a.dat"), Varied(size, 'A'), &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(why, "cannot write " + Path("a.dat") +
+                           " (the earlier content is put back): Input/output error");
+        EXPECT_EQ(Contents(Path("a.dat")), earlier);
+        EXPECT_EQ(Entries(), 2u) << "a backup was left although the content was put back";
+        fs::remove(Path("b.dat"));
+    }
+}
+
+// While the file is written in place, its earlier content waits in a synced backup beside it;
+// once the new content is synced the backup goes. Where even putting back fails, the failure
+// names the backup.
+TEST_F(DatIo, AWriteInPlaceKeepsTheEarlierContentInABackupUntilTheNewOneIsSynced) {
+    const std::string earlier = Varied(8192, 'a');
+    Put(Path("a.dat"), earlier);
+    fs::create_hard_link(Path("a.dat"), Path("b.dat"));
+    std::vector<std::string> backups_at_sync;
+    {
+        const SyncSeam seam(Inode(Path("a.dat")), [&](int fd) {
+            for (const std::string& backup : LeftBackups(Path("a.dat")))
+                backups_at_sync.push_back(backup);
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(".a.dat.earlier.", 0) == 0)
+                    backups_at_sync.push_back(Contents(entry.path().string()));
+            }
+            return RealSync(fd);
+        });
+        ASSERT_TRUE(WriteFileReplacing(Path("a.dat"), "new content"));
+    }
+    // Held by the save while it writes, so not yet one a save left behind; its content the
+    // earlier one.
+    ASSERT_EQ(backups_at_sync.size(), 1u);
+    EXPECT_EQ(backups_at_sync[0], earlier);
+    EXPECT_EQ(Contents(Path("b.dat")), "new content");
+    EXPECT_EQ(Entries(), 2u);
+
+    std::string why;
+    {
+        const SyncSeam seam(Inode(Path("a.dat")), FailingSyncs(2));
+        EXPECT_FALSE(WriteFileReplacing(Path("a.dat"), "newer", &why));
+    }
+    const std::vector<std::string> left = LeftBackups(Path("a.dat"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Contents(left[0]), "new content");
+    EXPECT_EQ(why, "cannot write " + Path("a.dat") +
+                       " (the earlier content could not be put back; it is kept in " + left[0] +
+                       "): Input/output error");
+}
+
+// A save killed while it writes in place leaves the earlier content in its backup, and the
+// next save of the name says where it is; a save killed on the rename path leaves its
+// temporary, and the next save of the name removes it.
+TEST_F(DatIo, WhatASaveKilledPartWayLeavesIsFoundByTheNextSave) {
+    const std::string earlier = Varied(8192, 'a');
+    Put(Path("a.dat"), earlier);
+    fs::create_hard_link(Path("a.dat"), Path("b.dat"));
+    const auto killed_at_sync = [](int) {
+        raise(SIGKILL);
+        return -1;
+    };
+    const auto save_killed = [&](const std::string& content) {
+        return testsupport::InChild([&]() -> std::string {
+            const SyncSeam seam(Inode(Path("a.dat")), killed_at_sync);
+            WriteFileReplacing(Path("a.dat"), content);
+            return "not killed";
+        });
+    };
+    EXPECT_EQ(save_killed(std::string(8192, 'N')).rfind("(the child failed", 0), 0u);
+    const std::vector<std::string> left = LeftBackups(Path("a.dat"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Contents(left[0]), earlier);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(WriteFileReplacing(Path("a.dat"), "new"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(": a save of " + Path("a.dat") +
+                        " was cut short; the content it had before is kept in " + left[0] + "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(LeftBackups(Path("a.dat")), left) << "a left backup is the operator's to remove";
+
+    // The rename path: a file of one name only. Its first sync is the temporary's.
+    fs::remove(Path("b.dat"));
+    fs::remove(left[0]);
+    const auto temporary_killed = testsupport::InChild([&]() -> std::string {
+        sync_seam = [](int) {
+            raise(SIGKILL);
+            return -1;
+        };
+        WriteFileReplacing(Path("a.dat"), "newer");
+        return "not killed";
+    });
+    EXPECT_EQ(temporary_killed.rfind("(the child failed", 0), 0u);
+    EXPECT_EQ(Entries(), 2u) << "the kill left no temporary";
+    EXPECT_EQ(Contents(Path("a.dat")), "new");
+    ASSERT_TRUE(WriteFileReplacing(Path("a.dat"), "newest"));
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_EQ(Contents(Path("a.dat")), "newest");
+}
+
+// A rename carries the earlier file's ACL and extended attributes, so nobody's rights change:
+// a file 0640 whose ACL lets one more user write it keeps exactly that, and its group does not
+// get the write right the ACL mask shows in its mode.
+TEST_F(DatIo, ARenameCarriesTheAclAndTheExtendedAttributes) {
+    const std::string path = Path("acl.dat");
+    Put(path, "earlier");
+    chmod(path.c_str(), 0640);
+    // The access ACL as the kernel keeps it: user::rw- user:47102:rw- group::r-- mask::rw-
+    // other::---
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &perm, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    const std::uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    acl += entry(0x01, 6, kNone) + entry(0x02, 6, 47102) + entry(0x04, 4, kNone) +
+           entry(0x10, 6, kNone) + entry(0x20, 0, kNone);
+    const std::string note = "station 3";
+    if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(path.c_str(), "user.camadjust_test", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "the file system of " << dir << " keeps no ACLs or user attributes";
+    const auto attribute = [&](const char* name) {
+        std::string value(256, '\0');
+        const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+        value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        return value;
+    };
+    const std::string acl_before = attribute("system.posix_acl_access");
+    const auto mode_before = fs::status(path).permissions();
+
+    ASSERT_TRUE(WriteFileReplacing(path, "new"));
+    EXPECT_EQ(Contents(path), "new");
+    EXPECT_EQ(attribute("system.posix_acl_access"), acl_before);
+    EXPECT_EQ(attribute("user.camadjust_test"), note);
+    EXPECT_EQ(fs::status(path).permissions(), mode_before);
+    EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(DatIo, ALinkToNothingIsRefusedAndCreatesNothing) {
@@ -324,6 +552,45 @@ TEST_F(DatIoUsers, ALinkPlantedInAStickyFolderDoesNotRedirectTheSave) {
     EXPECT_EQ(out.why, "cannot write " + planted + ": Permission denied");
     EXPECT_EQ(Contents(victims), "the victim's");
     EXPECT_EQ(Owner(victims), std::make_pair(kOwner, kGroup));
+}
+
+// A save opens the chosen name as the shell's `>` does, O_CREAT included, so the kernel's
+// protections of sticky folders refuse it what they refuse the shell: another user's file or
+// pipe planted in a world-writable sticky folder.
+TEST_F(DatIoUsers, AFileOrPipePlantedInAStickyFolderIsRefusedAsTheShellRefusesIt) {
+    const auto setting = [](const char* name) {
+        std::ifstream in(std::string("/proc/sys/fs/") + name);
+        int value = 0;
+        in >> value;
+        return value;
+    };
+    if (setting("protected_regular") == 0 && setting("protected_fifos") == 0)
+        GTEST_SKIP() << "fs.protected_regular and fs.protected_fifos are off on this system";
+    fs::create_directory(Path("shared"));
+    Own(Path("shared"), 0, 0, 01777);
+    const std::string file = Path("shared/planted.dat");
+    const std::string pipe = Path("shared/planted_pipe.dat");
+    Put(file, "the other user's");
+    Own(file, kOther, kGroup, 0666);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    Own(pipe, kOther, kGroup, 0666);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    if (setting("protected_regular") != 0) {
+        const Outcome out = WriteAs(User{kOwner, kGroup}, file, "new");
+        EXPECT_FALSE(out.written);
+        EXPECT_EQ(out.why, "cannot write " + file + ": Permission denied");
+        EXPECT_EQ(Contents(file), "the other user's");
+    }
+    if (setting("protected_fifos") != 0) {
+        const Outcome out = WriteAs(User{kOwner, kGroup}, pipe, std::string(8192, 'N'));
+        EXPECT_FALSE(out.written);
+        EXPECT_EQ(out.why, "cannot write " + pipe + ": Permission denied");
+        char byte = 0;
+        EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe's reader got the save";
+    }
+    close(reader);
 }
 
 }  // namespace

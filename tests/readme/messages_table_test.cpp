@@ -67,8 +67,8 @@ TEST(MessagesTable, PlaceholdersCompareWhateverTheyAreCalled) {
 // Every line the tool can write on the terminal has its row under "Terminal lines", and every
 // row is a line it writes. A part made at run time is written <like this> in the row.
 TEST(TerminalTable, EveryLineTheToolWritesHasItsRowAndEveryRowIsWritten) {
-    const std::set<std::string> code =
-        readme_test::ScanTerminalLines(kRoot, {"serial", "link", "transactions", "pages", "app"});
+    const std::set<std::string> code = readme_test::ScanTerminalLines(
+        kRoot, {"serial", "link", "datfile", "transactions", "pages", "app"});
     const std::set<std::string> table =
         readme_test::ReadLineTable(kRoot / "README.md", "Terminal lines");
     std::string missing;
