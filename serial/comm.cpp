@@ -139,9 +139,12 @@ void TComm::Open() {
     };
     pid_t holder = 0;
     std::string lock_file;
-    if (!lock_.Take(path, holder, lock_file))
+    std::string unmade;
+    if (!lock_.Take(path, holder, lock_file, unmade))
         refuse("in use by process " + std::to_string(holder) + " (its lock file " + lock_file +
                ")");
+    if (!unmade.empty())
+        Diagnose("no lock file for " + PortLabel(port_) + ": " + unmade + "; going on without one");
     std::string refusal;
     const int fd = posix::OpenExclusive(path, refusal);
     if (fd < 0)

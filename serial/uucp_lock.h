@@ -8,21 +8,27 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace serial {
 
 class UucpLock {
   public:
-    UucpLock() = default;
+    // The lock folders: the system's (/run/lock, else /var/lock) unless `folders` names others.
+    explicit UucpLock(std::vector<std::string> folders = {});
     ~UucpLock() { Release(); }
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
 
     // Takes the lock of `device` (a link is followed to the device's own name). False when a
     // live process holds it: `holder` is its pid and `file` the lock file. A lock whose process
-    // has ended is stale and taken over; a lock folder this user may not write is passed over
-    // (nothing is taken then); a lock this process holds already is left to the other checks.
-    bool Take(const std::string& device, pid_t& holder, std::string& file);
+    // has ended is stale and taken over at once: this process's own lock file takes its place
+    // by a rename, under an flock of the stale one and after a look whether it is still the one
+    // there, so of two tools taking it over at the same moment one holds the port and the other
+    // is refused. A lock this process holds already is left to the other checks. A lock file
+    // that cannot be made (a lock folder this user may not write, a full disk) takes nothing:
+    // true, and `unmade` says why.
+    bool Take(const std::string& device, pid_t& holder, std::string& file, std::string& unmade);
     // Removes the lock file if this object made it and it still holds this process's pid.
     void Release();
 
@@ -35,6 +41,7 @@ class UucpLock {
     static pid_t ReadHolder(const std::string& file);
 
   private:
+    std::vector<std::string> folders_;
     std::string made_;  // the lock file this object made, empty when none
 };
 

@@ -2,13 +2,18 @@
 // terminals that are no camera port refused, and the UUCP lock files of other serial tools
 // honoured and our own taken and removed. Real pseudo-terminals and the real lock folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -182,6 +187,157 @@ TEST_F(UucpLocks, AStaleLockIsTakenOverAndOurOwnRemovedAtEveryWayOut) {
     EXPECT_THROW(comm.Open(), ECommOpenError);
     EXPECT_FALSE(LockExists());
     close(held);
+}
+
+}  // namespace
+
+namespace {
+
+// Locks in a folder of the test's own, world-writable and sticky as the system's, so tests of
+// many tools at once neither touch nor meet the locks of other tests.
+class UucpLockTakeOver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/uucp_lock_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        ASSERT_EQ(chmod(name, 01777), 0);
+        file = folder + "/" + UucpLock::FileName(kDevice);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void PlantLock(pid_t pid) const {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%10d\n", static_cast<int>(pid));
+        std::fclose(f);
+    }
+    // "taken", "refused by <pid>", or "not made: <why>".
+    std::string Take(UucpLock& lock) const {
+        pid_t holder = 0;
+        std::string named;
+        std::string unmade;
+        if (!lock.Take(kDevice, holder, named, unmade))
+            return "refused by " + std::to_string(holder);
+        return unmade.empty() ? "taken" : "not made: " + unmade;
+    }
+
+    // Take, in a child that runs as a plain user (another uid than the test's when it is root).
+    std::string TakeAsPlainUser() const {
+        return testsupport::InChild([&]() -> std::string {
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(47104) != 0 || setuid(47104) != 0))
+                return "(still root)";
+            UucpLock lock({folder});
+            return Take(lock);
+        });
+    }
+
+    static constexpr const char* kDevice = "/dev/camadj-lock-test";
+    std::string folder;
+    std::string file;
+};
+
+// Two tools started at the same moment over a stale lock: one holds the port, with its lock
+// file in place, and the other is refused; the loser never removes the winner's lock.
+TEST_F(UucpLockTakeOver, TwoToolsOverAStaleLockNeverBothHoldThePort) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a thousand forks: the thread sanitizer has nothing to look at here";
+#endif
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    std::string first_fault;
+    int faults = 0;
+    for (int round = 0; round < 500; ++round) {
+        ASSERT_NE(kill(ended, 0), 0) << "the stale lock's pid came alive again";
+        PlantLock(ended);
+        int go[2];
+        int answers[2];
+        int done[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(answers), 0);
+        ASSERT_EQ(pipe(done), 0);
+        pid_t tools[2];
+        for (pid_t& tool : tools) {
+            tool = fork();
+            if (tool == 0) {
+                close(go[1]);
+                close(answers[0]);
+                close(done[1]);
+                char byte = 0;
+                (void)!read(go[0], &byte, 1);  // both start when the pipe closes
+                UucpLock lock({folder});
+                const char answer = Take(lock) == "taken" ? '1' : '0';
+                (void)!write(answers[1], &answer, 1);
+                (void)!read(done[0], &byte, 1);  // held until the test has looked
+                lock.Release();
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        close(answers[1]);
+        close(done[0]);
+        close(go[1]);
+        std::string said;
+        char byte = 0;
+        while (said.size() < 2 && read(answers[0], &byte, 1) == 1)
+            said += byte;
+        const pid_t holder = UucpLock::ReadHolder(file);
+        close(done[1]);
+        close(answers[0]);
+        for (const pid_t tool : tools)
+            waitpid(tool, nullptr, 0);
+        std::string fault;
+        if (said != "10" && said != "01")
+            fault = "the tools said " + said + " (1: holds the port)";
+        else if (holder != tools[0] && holder != tools[1])
+            fault = "the lock file holds " + std::to_string(holder) + ", not the winner's pid";
+        else if (access(file.c_str(), F_OK) == 0)
+            fault = "the winner's release left its lock file";
+        if (!fault.empty() && faults++ == 0)
+            first_fault = "round " + std::to_string(round) + ": " + fault;
+        unlink(file.c_str());
+    }
+    EXPECT_EQ(faults, 0) << first_fault;
+}
+
+// A lock held by a live process of another user is in use, although that process cannot be
+// signalled by this one (EPERM). The tool that looks runs as a plain user, as on a factory PC.
+TEST_F(UucpLockTakeOver, ALiveHolderOfAnotherUserIsNeverTakenForStale) {
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t holder = 1;  // a plain user cannot signal init
+    if (geteuid() == 0) {
+        holder = fork();
+        if (holder == 0) {
+            close(hold[1]);
+            char byte = 0;
+            if (setgroups(0, nullptr) == 0 && setgid(47103) == 0 && setuid(47103) == 0)
+                (void)!read(hold[0], &byte, 1);
+            _exit(0);
+        }
+    } else if (kill(holder, 0) == 0 || errno != EPERM) {
+        GTEST_SKIP() << "no process of another user to hold the lock (pid 1 is this user's)";
+    }
+    close(hold[0]);
+    PlantLock(holder);
+    const std::string seen = TakeAsPlainUser();
+    close(hold[1]);
+    if (holder != 1)
+        waitpid(holder, nullptr, 0);
+    EXPECT_EQ(seen, "refused by " + std::to_string(holder));
+    EXPECT_EQ(UucpLock::ReadHolder(file), holder);
+}
+
+// A lock folder this user may not write: the port is used without a lock file, and Take says
+// why, for the one line the port writes.
+TEST_F(UucpLockTakeOver, ALockThatCannotBeMadeSaysWhy) {
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::string seen = TakeAsPlainUser();
+    EXPECT_EQ(seen, "not made: cannot make " + file + ": Permission denied");
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
 }  // namespace
