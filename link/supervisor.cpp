@@ -391,9 +391,10 @@ void LinkSupervisor::EndOverdue() {
 
 // Nothing of the line just closed is parsed any more, whoever opens the next one.
 void LinkSupervisor::CloseLine() {
-    if (d_.Trace && comm_.IsOpen())
+    const bool was_open = comm_.IsOpen();
+    comm_.Close();  // once what was written has left
+    if (d_.Trace && was_open)
         d_.Trace->PortClosed(serial::TComm::PortLabel(comm_.Port()));
-    comm_.Close();
     ++line_;
     unparsed_.clear();
     parser_.Restart();

@@ -187,8 +187,16 @@ void TComm::Close() {
         watch_->Stop();
         watch_.reset();
     }
+    // What was written leaves first (the ACK of the last reply among it): flushing the output
+    // would drop it, and on a pseudo-terminal the peer's unread input too. Only what could not
+    // leave in its time is discarded.
+    const bool drained = posix::DrainOutput(
+        fd_, baud_rate_ == -1 ? static_cast<std::int64_t>(baud_user_) : baud_rate_);
     posix::SetDtr(fd_, false);
-    posix::Purge(fd_);
+    if (drained)
+        posix::DiscardInput(fd_);
+    else
+        posix::Purge(fd_);
     ReleaseDevice();
     received_.clear();
     marks_.Reset();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <thread>
 
 #include "serial/line_speed.h"
 
@@ -131,6 +132,35 @@ void CloseExclusive(int fd) {
 
 void Purge(int fd) {
     tcflush(fd, TCIOFLUSH);
+}
+
+// tcdrain could wait for ever on a line held by CTS, so the output queue is watched instead,
+// for as long as its bytes take on the wire: twelve bit times a byte (start bit, eight data
+// bits, parity, two stop bits), the queue plus a UART's FIFO, and 100 ms for the driver.
+bool DrainOutput(int fd, std::int64_t rate) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0)
+        return true;  // no output queue to wait for
+    constexpr int kFifo = 64;
+    const auto byte_time = std::chrono::microseconds(12'000'000 / std::max<std::int64_t>(rate, 50));
+    const Clock::time_point deadline =
+        Clock::now() + byte_time * (queued + kFifo) + std::chrono::milliseconds(100);
+    for (;;) {
+        // A driver that tells whether its transmitter is empty is asked too: the FIFO is not
+        // in the queue's count. A pseudo-terminal hands its bytes over at once.
+        unsigned int status = TIOCSER_TEMT;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0)
+            return true;
+        if (queued == 0 && (ioctl(fd, TIOCSERGETLSR, &status) != 0 || (status & TIOCSER_TEMT)))
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DiscardInput(int fd) {
+    tcflush(fd, TCIFLUSH);
 }
 
 void SetRaw(termios& t) {

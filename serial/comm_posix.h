@@ -32,6 +32,11 @@ void SetStopBits(termios& t, TCommStopBits bits);
 void SetFlowControl(termios& t, TCommFlowControls flow);
 
 void Purge(int fd);
+// Waits until what was written has left the port, at most its wire time at `rate` bit/s plus a
+// margin (a line held by CTS never drains); true when it has left.
+bool DrainOutput(int fd, std::int64_t rate);
+// Discards what was received and not yet read; what was written stays.
+void DiscardInput(int fd);
 void MakeRaw(int fd);
 // `rate` as the driver's block holds it: not a positive rate means the driver keeps its own.
 void ApplyRate(int fd, std::int64_t rate);

@@ -203,6 +203,30 @@ TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged)
     EXPECT_EQ(Read(File("saved.dat")), Image(0x0F0F));
 }
 
+// Closing the port lets what was written leave first: the ACK of the last reply reaches a
+// camera on a line paced at 9600 8N1 on every run, however soon the program ends after it.
+TEST_F(CliCamsimTest, TheLastAckLeavesBeforeThePortCloses) {
+    Write(File("two.dat"),
+          "210C00A5BEEF000000000000000000\r\n210C00A6CAFE000000000000000000\r\n");
+    CamsimProcess camsim({"--pace", "9600"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    int lost = 0;
+    for (int run = 0; run < 10; ++run) {
+        const std::size_t before = camsim.Received().size();
+        const Outcome o = RunCli({"--port", camsim.Path(), "write", "--lines", File("two.dat")});
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        // The camera's log of the last bytes may still be on its way; an ACK lost stays lost.
+        const bool acked = QTest::qWaitFor(
+            [&] {
+                const auto received = camsim.Received();
+                return received.size() > before && received.back() == 0x06;
+            },
+            2000);
+        lost += acked ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "runs of 10 whose last ACK never reached the camera";
+}
+
 TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     Write(File("image.dat"), Image(0x5A5A));
     const QString link = File("camera");
