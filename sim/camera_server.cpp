@@ -20,6 +20,9 @@ namespace {
 
 // A paced line quiet for longer than this is idle: its next byte starts from now.
 constexpr std::chrono::milliseconds kIdleLine{20};
+// What a USB serial adapter's chip passes on at most at once: a USB packet of 64 bytes less
+// its two status bytes.
+constexpr std::size_t kAdapterPacket = 62;
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLineDownRetry{50};
@@ -211,12 +214,13 @@ void CameraServer::ArrivedPaced(std::size_t n) {
 }
 
 bool CameraServer::Perform(const std::vector<Action>& actions) {
-    int pace_baud;
+    LineTiming timing;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        pace_baud = camera_.faults().pace_baud;
+        timing.pace_baud = camera_.faults().pace_baud;
+        timing.adapter_latency = camera_.faults().adapter_latency;
     }
-    if (pace_baud > 0 && !actions.empty()) {
+    if (timing.pace_baud > 0 && !actions.empty()) {
         if (Sleep(received_at_ - Clock::now()))
             return false;
         // The answer begins when the frame has arrived, however late this thread woke up.
@@ -228,47 +232,84 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
                 if (options_.trace)
                     options_.trace->Bytes(camlink::TraceDirection::kFromCamera, a.bytes.data(),
                                           a.bytes.size());
-                if (!Write(a.bytes, pace_baud))
+                if (!Write(a.bytes, timing))
                     return false;
                 break;
-            case Action::Kind::kWait:
-                if (Sleep(a.wait))
+            case Action::Kind::kWait: {
+                const auto until = Clock::now() + a.wait;
+                // The adapter's timer runs on while the camera waits.
+                if (!held_.empty() && held_due_ < until && !PassHeldOn())
+                    return false;
+                if (Sleep(until - Clock::now()))
                     return false;
                 line_free_at_ = std::max(line_free_at_, Clock::now());
                 break;
+            }
             case Action::Kind::kHangUp:
                 if (options_.trace)
                     options_.trace->Event("port", "the camera hangs up");
+                held_.clear();
                 hangup_requested_ = true;
+                return false;
+        }
+    }
+    return held_.empty() || PassHeldOn();
+}
+
+bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, const LineTiming& timing) {
+    if (timing.pace_baud <= 0 && timing.adapter_latency.count() <= 0)
+        return Emit(bytes.data(), bytes.size());
+    // 10 bits a byte: start bit, 8 data bits, stop bit. A paced byte reaches the other end
+    // when its stop bit has gone, and the next one cannot start before that.
+    const std::chrono::nanoseconds byte_time{
+        timing.pace_baud > 0 ? 10'000'000'000LL / timing.pace_baud : 0};
+    // Paced bytes follow each other, and what went before, without a gap however late a
+    // wake-up was; only a line that has been idle starts afresh.
+    if (Clock::now() - line_free_at_ > kIdleLine)
+        line_free_at_ = Clock::now();
+    for (const std::uint8_t byte : bytes) {
+        Clock::time_point arrival = Clock::now();
+        if (timing.pace_baud > 0) {
+            arrival = line_free_at_ + byte_time;
+            line_free_at_ = arrival;
+        }
+        if (timing.adapter_latency.count() <= 0) {
+            if (Sleep(arrival - Clock::now()) || !Emit(&byte, 1))
+                return false;
+            continue;
+        }
+        // A USB serial adapter's chip keeps what the line brings in its buffer and passes it
+        // on when a packet's worth waits or its latency timer, started by the first byte
+        // waiting, runs out.
+        if (!held_.empty() && held_due_ <= arrival && !PassHeldOn())
+            return false;
+        if (held_.empty())
+            held_due_ = arrival + timing.adapter_latency;
+        held_.push_back(byte);
+        if (held_.size() == kAdapterPacket) {
+            held_due_ = arrival;
+            if (!PassHeldOn())
                 return false;
         }
     }
     return true;
 }
 
-bool CameraServer::Write(const std::vector<std::uint8_t>& bytes, int pace_baud) {
-    // 10 bits a byte: start bit, 8 data bits, stop bit. A paced byte reaches the other end
-    // when its stop bit has gone, and the next one cannot start before that.
-    const std::chrono::nanoseconds byte_time{pace_baud > 0 ? 10'000'000'000LL / pace_baud : 0};
-    // Paced bytes follow each other, and what went before, without a gap however late a
-    // wake-up was; only a line that has been idle starts afresh.
-    const auto now = Clock::now();
-    if (now - line_free_at_ > kIdleLine)
-        line_free_at_ = now;
+bool CameraServer::PassHeldOn() {
+    if (Sleep(held_due_ - Clock::now()))
+        return false;
+    const std::vector<std::uint8_t> held = std::move(held_);
+    held_.clear();
+    return Emit(held.data(), held.size());
+}
+
+bool CameraServer::Emit(const std::uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t chunk = pace_baud > 0 ? 1 : bytes.size() - done;
-        if (pace_baud > 0) {
-            const auto arrival = line_free_at_ + byte_time;
-            if (Sleep(arrival - Clock::now()))
-                return false;
-            line_free_at_ = arrival;
-        }
-        const ssize_t n = write(line_fd_, bytes.data() + done, chunk);
+    while (done < count) {
+        const ssize_t n = write(line_fd_, bytes + done, count - done);
         if (n > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
-            AppendKeepingNewest(sent_, bytes.begin() + done, bytes.begin() + done + n,
-                                options_.recorded_bytes);
+            AppendKeepingNewest(sent_, bytes + done, bytes + done + n, options_.recorded_bytes);
             Changed();
             done += static_cast<std::size_t>(n);
             continue;

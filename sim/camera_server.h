@@ -80,7 +80,17 @@ class CameraServer {
     void Run();
     // Carries out the camera's answers; false when serving is to end.
     bool Perform(const std::vector<Action>& actions);
-    bool Write(const std::vector<std::uint8_t>& bytes, int pace_baud);
+    struct LineTiming {
+        int pace_baud = 0;
+        std::chrono::milliseconds adapter_latency{0};
+    };
+    // Puts the camera's bytes on the line at its pace, through the adapter's buffer when it
+    // has one; false when serving is to end.
+    bool Write(const std::vector<std::uint8_t>& bytes, const LineTiming& timing);
+    // The bytes the adapter holds, passed on when they are due.
+    bool PassHeldOn();
+    // Writes bytes to the line now (and records them); false when serving is to end.
+    bool Emit(const std::uint8_t* bytes, std::size_t count);
     // n bytes from the tool have been read: on a paced line they are received only once
     // their byte times have passed.
     void ArrivedPaced(std::size_t n);
@@ -104,6 +114,8 @@ class CameraServer {
 
     std::chrono::steady_clock::time_point line_free_at_;  // end of the last paced byte
     std::chrono::steady_clock::time_point received_at_;   // the tool's last byte, paced
+    std::vector<std::uint8_t> held_;                  // in the adapter's buffer, not yet passed on
+    std::chrono::steady_clock::time_point held_due_;  // when the adapter passes them on
     std::atomic<bool> stop_{false};
     std::atomic<bool> hangup_requested_{false};
     std::atomic<bool> serving_{true};

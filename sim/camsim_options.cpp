@@ -203,6 +203,10 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
                 return bad;
             }
             out.faults.pace_baud = static_cast<int>(number);
+        } else if (name == "--adapter-latency") {
+            if (!take_value() || !ParseUnsigned(value, 255, number))
+                return bad;
+            out.faults.adapter_latency = std::chrono::milliseconds(number);
         } else if (name == "--hangup-in-block" && !has_value) {
             out.faults.hangup_in_block = true;
         } else if (name == "--load-dsp" || name == "--load-mpu" || name == "--save-dsp" ||
@@ -270,6 +274,11 @@ std::string CamsimUsage() {
            "  --pace BAUD         run the line at BAUD bit/s, 10 bits a byte: bytes leave at\n"
            "                      that pace, and what the tool sends is answered only once\n"
            "                      it would have arrived at that pace\n"
+           "  --adapter-latency MS\n"
+           "                      hold the camera's bytes as a USB serial adapter does with\n"
+           "                      its latency timer at MS: passed on when 62 wait, or MS\n"
+           "                      milliseconds after the first waiting one (16 is the FTDI\n"
+           "                      chips' default, 1 what low latency sets)\n"
            "  --silent            answer nothing at all (a dead camera)\n"
            "\n"
            "camsim serves until SIGTERM or SIGINT, until the camera hangs up, or until its\n"

@@ -40,7 +40,10 @@ struct Faults {
     int hangup_after = -1;         // frames answered before the camera closes the line; -1 never
     bool hangup_in_block = false;  // close the line once a block frame has begun to arrive
     int pace_baud = 0;             // line rate the bytes leave at (10 bits a byte); 0 at once
-    bool silent = false;           // a dead camera: it answers nothing at all
+    // A USB serial adapter's latency timer on the camera's bytes: they are passed on when 62
+    // wait or this long after the first waiting one; 0 at once.
+    std::chrono::milliseconds adapter_latency{0};
+    bool silent = false;  // a dead camera: it answers nothing at all
 };
 
 }  // namespace sim

@@ -46,9 +46,9 @@ TEST(CamsimOptions, LineIdAndSettings) {
 }
 
 TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
-    const CamsimOptions o =
-        Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--truncate=2", "--no-reply=all",
-               "--double-ack", "--hangup-after", "0", "--pace", "9600", "--silent"});
+    const CamsimOptions o = Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--truncate=2",
+                                   "--no-reply=all", "--double-ack", "--hangup-after", "0",
+                                   "--pace", "9600", "--adapter-latency", "16", "--silent"});
     EXPECT_EQ(o.faults.corrupt_crc, 1);
     EXPECT_EQ(o.faults.bad_etx, 3);
     EXPECT_EQ(o.faults.truncate, 2);
@@ -56,6 +56,7 @@ TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
     EXPECT_EQ(o.faults.double_ack, 1);
     EXPECT_EQ(o.faults.hangup_after, 0);
     EXPECT_EQ(o.faults.pace_baud, 9600);
+    EXPECT_EQ(o.faults.adapter_latency, std::chrono::milliseconds(16));
     EXPECT_TRUE(o.faults.silent);
 }
 
@@ -99,6 +100,7 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--status", "E3:00112233445566778899AABBCCDDEEFF"},
         {"--pty", "--delay", "-5"},
         {"--pty", "--pace", "0"},
+        {"--pty", "--adapter-latency", "256"},
         {"--pty", "--hangup-after"},
         {"--pty", "--load-dsp"},
         {"--pty", "--save-mpu="},

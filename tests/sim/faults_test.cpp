@@ -158,6 +158,35 @@ TEST_F(Faults, PacingSpacesTheBytesAtTheLineRate) {
     EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(150));
 }
 
+// A USB adapter's chip passes the camera's bytes on in packets: when its latency timer, started
+// by the first byte waiting, runs out, or at once when 62 bytes wait.
+TEST_F(Faults, AdapterLatencyHoldsTheAnswerUntilItsTimerRunsOut) {
+    Set([](sim::Faults& f) { f.adapter_latency = std::chrono::milliseconds(300); });
+    const auto sent = Clock::now();
+    tool.Write({camlink::ENQ});
+    ASSERT_EQ(tool.Read(1).size(), 1u);
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300));
+    const Bytes rest = tool.Read(9, std::chrono::milliseconds(0));
+    EXPECT_EQ(rest.size(), 9u) << "the identification and its ACK pass on together";
+    EXPECT_EQ(rest.back(), ACK);
+}
+
+TEST_F(Faults, AdapterPassesOnAFullPacketWithoutWaitingForItsTimer) {
+    Set([](sim::Faults& f) { f.adapter_latency = std::chrono::milliseconds(3000); });
+    // Four commands at once: four ACKs and four replies, 80 bytes.
+    Bytes four;
+    for (int i = 0; i < 4; ++i) {
+        const Bytes frame = CommandFrame(read_cmd);
+        four.insert(four.end(), frame.begin(), frame.end());
+    }
+    const auto sent = Clock::now();
+    tool.Write(four);
+    EXPECT_EQ(tool.Read(62, std::chrono::milliseconds(2500)).size(), 62u);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(3000));
+    EXPECT_EQ(tool.Read(18).size(), 18u);
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(3000));
+}
+
 TEST_F(Faults, HangUpAfterAnsweringSomeFrames) {
     Set([](sim::Faults& f) { f.hangup_after = 1; });
     ASSERT_TRUE(tool.Identifies("CAMSIM-01")) << "ENQ is no frame";
