@@ -15,6 +15,7 @@
 #include "app/program_options.h"
 #include "app/tvamof.h"
 #include "link/line_trace.h"
+#include "link/port_probe.h"
 #include "transactions/command_set.h"
 #include "ui/dialogs.h"
 #include "ui/font.h"
@@ -36,7 +37,7 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
         case app::CommandLine::Action::kStart:
             break;
     }
-    app::ApplyPorts(line.options);
+    serial::PortDevices devices = app::PortDevicesFor(line.options);
     std::unique_ptr<camlink::LineTrace> trace;
     const char* trace_variable = std::getenv("CAMADJ_TRACE");
     const std::string trace_file = !line.options.trace.empty() ? line.options.trace
@@ -48,12 +49,17 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
             {.namer = trans::CommandName, .title = std::string(program) + " line trace"});
     }
 
+    // COM1 `auto`: the adapters are asked before the window opens, the probes in the trace.
+    camlink::ResolveAuto(devices, 1, trace.get(), [](const std::string& said) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, said.c_str());
+    });
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
     ui::ApplyApplicationFont(application);
     ui::QtDialogs dialogs(nullptr);
-    app::Tvamof vamof(mode, dialogs, {}, trace.get());
+    app::Tvamof vamof(mode, dialogs, devices, {}, trace.get());
     // Giving up on the connection while the window was being built (inside the open-error
     // box of COM1) has ended the program already.
     if (vamof.Ended())

@@ -30,7 +30,7 @@ std::string Print(CommandLine& line, std::string text) {
 }
 
 const Option kOptions[] = {
-    {"--com1", nullptr, "PATH", "device of COM1, in place of CAMADJ_COM1",
+    {"--com1", nullptr, "PATH", "device of COM1, in place of CAMADJ_COM1; auto: see below",
      [](CommandLine& line, const std::string&, const std::string& value) {
          line.options.com1 = value;
          return std::string();
@@ -84,11 +84,16 @@ constexpr const char* kPorts =
 Ports: COM1 is tried first, COM2 after about 3 s; without an answer the tool gives up
 after about 6 s. What the tool connected to, and why a port failed, is written to
 standard error.
-  CAMADJ_COM1   device of COM1 (unset or empty: /dev/ttyS0), e.g. /dev/ttyUSB0
+  CAMADJ_COM1   device of COM1 (unset or empty: /dev/ttyS0), e.g. /dev/ttyUSB0, or auto
   CAMADJ_COM2   device of COM2 (unset or empty: /dev/ttyS1)
   CAMADJ_TRACE  file of the line trace, as --trace FILE (one line per event; beyond
                 8 MiB the older half moves to FILE.1; follow it with tail -F FILE)
-The command line takes precedence over the variables. Examples:
+The command line takes precedence over the variables. COM1 auto: before the window
+opens, each USB serial adapter (/dev/serial/by-id/*, then /dev/ttyUSB* and /dev/ttyACM*
+not reached through them; never /dev/ttyS*) is asked who is there for about 0.5 s, and
+COM1 is the first a camera answers on; standard error says which, and why the others were
+not. The desktop menu's entries start with auto. Examples:
+  camadjust auto
   camadjust /dev/ttyUSB0
   camadjust-adjust --com1 /dev/serial/by-id/usb-...-port0 --com2 /dev/ttyUSB1
   CAMADJ_COM1=/dev/ttyUSB0 camadjust
@@ -192,11 +197,15 @@ CommandLine ParseCommandLine(const std::string& program,
     return line;
 }
 
-void ApplyPorts(const ProgramOptions& options) {
-    if (!options.com1.empty())
-        setenv("CAMADJ_COM1", options.com1.c_str(), 1);
-    if (!options.com2.empty())
-        setenv("CAMADJ_COM2", options.com2.c_str(), 1);
+serial::PortDevices PortDevicesFor(const ProgramOptions& options) {
+    serial::PortDevices devices;
+    const auto device = [](const std::string& given, const char* variable) {
+        const char* value = std::getenv(variable);
+        return !given.empty() ? given : value != nullptr ? std::string(value) : std::string();
+    };
+    devices.Set(1, device(options.com1, "CAMADJ_COM1"));
+    devices.Set(2, device(options.com2, "CAMADJ_COM2"));
+    return devices;
 }
 
 }  // namespace app

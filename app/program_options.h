@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/port_devices.h"
+
 namespace app {
 
 // What the command line asks of a program that starts its window.
@@ -36,8 +38,8 @@ std::string Synopsis(const std::string& program);
 // The whole usage for --help: the synopsis, the programs, one option a line, the ports.
 std::string Usage(const std::string& program);
 
-// Points COM1 and COM2 at the devices the command line gave: they take the place of
-// CAMADJ_COM1 and CAMADJ_COM2, which is where the port looks (call before Qt starts threads).
-void ApplyPorts(const ProgramOptions& options);
+// The devices of COM1 and COM2: the command line's, else CAMADJ_COM1 and CAMADJ_COM2 (unset or
+// empty: the port's default). The one place the programs read the ports from the environment.
+serial::PortDevices PortDevicesFor(const ProgramOptions& options);
 
 }  // namespace app

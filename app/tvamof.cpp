@@ -60,9 +60,11 @@ class AdjustUseSelections : public pages::FunctionCheckSelections {
 
 }  // namespace
 
-Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals, camlink::LineTrace* trace)
+Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, const serial::PortDevices& devices,
+               Intervals intervals, camlink::LineTrace* trace)
     : dialogs_(dialogs), event_thread_(this), comm_(&event_thread_) {
     link_.Trace = trace;
+    comm_.SetDevices(devices);
     ui::SetName(this, QStringLiteral("vamof"));
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(kClientWidth, kClientHeight);
@@ -277,6 +279,11 @@ std::string Tvamof::StatusPanelText(int panel) const {
 
 void Tvamof::ShowMessage(const std::string& text, const std::string& title) {
     dialogs_.Message(FromLink(text), FromLink(title));
+}
+
+void Tvamof::ShowGiveUp(const std::string& text, const std::string& title,
+                        const std::string& details) {
+    dialogs_.GiveUpBox(FromLink(text), FromLink(title), QString::fromStdString(details));
 }
 
 void Tvamof::ShowException(const std::exception& e) {

@@ -65,10 +65,11 @@ class Tvamof : public QWidget,
                public trans::PageHost,
                public pages::CopyHost {
   public:
-    // Builds the window for `mode` (the layout's func_sel item index) and starts connecting.
-    // `trace`, when given, records the line from the first byte; it must outlive the window.
-    Tvamof(int mode, ui::Dialogs& dialogs, Intervals intervals = {},
-           camlink::LineTrace* trace = nullptr);
+    // Builds the window for `mode` (the layout's func_sel item index) and starts connecting on
+    // the devices COM1 and COM2 stand for. `trace`, when given, records the line from the first
+    // byte; it must outlive the window.
+    Tvamof(int mode, ui::Dialogs& dialogs, const serial::PortDevices& devices,
+           Intervals intervals = {}, camlink::LineTrace* trace = nullptr);
     ~Tvamof() override;
 
     // Handlers of the window's own controls.
@@ -104,6 +105,8 @@ class Tvamof : public QWidget,
     void SetStatusPanel(int panel, const std::string& text) override;
     std::string StatusPanelText(int panel) const override;
     void ShowMessage(const std::string& text, const std::string& title) override;
+    void ShowGiveUp(const std::string& text, const std::string& title,
+                    const std::string& details) override;
     void ShowException(const std::exception& e) override;
     void BusyCursor() override;
     void NormalCursor() override;

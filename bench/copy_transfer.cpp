@@ -4,7 +4,10 @@
 // would be a tool that costs nothing. A minimal client doing the same 256 reads on the same
 // paced line shows what the pacing itself costs on this machine (its wake-ups are late under
 // load), so the tool's own share can be told apart; unpaced, the same comparison shows what
-// the page, sequencer, link layer and window add per exchange.
+// the page, sequencer, link layer and window add per exchange. The paced Camera->PC copy runs
+// once more behind a USB adapter's latency timer (the camera's bytes held as the chip holds
+// them): at 16 ms, the FTDI chips' default, and at 1 ms, what the tool's request for low
+// latency sets.
 //
 //   copy_transfer [--rounds N]   (N rounds of the unpaced comparison, best taken; default 5)
 #include <QApplication>
@@ -60,15 +63,20 @@ struct Copy {
 // One copy through a fresh window on a fresh camera: act starts it, done says it is over.
 Copy RunCopy(int pace_baud, int mode, const std::string& file,
              const std::function<void(app::Tvamof&)>& act,
-             const std::function<bool(app::Tvamof&, sim::PtyCamera&)>& done) {
+             const std::function<bool(app::Tvamof&, sim::PtyCamera&)>& done,
+             std::chrono::milliseconds adapter_latency = {}) {
     sim::ServerOptions options;
-    options.prepare = [pace_baud](sim::Camera& c) { c.faults().pace_baud = pace_baud; };
+    options.prepare = [pace_baud, adapter_latency](sim::Camera& c) {
+        c.faults().pace_baud = pace_baud;
+        c.faults().adapter_latency = adapter_latency;
+    };
     sim::PtyCamera camera(options);
-    setenv("CAMADJ_COM1", camera.SlavePath().c_str(), 1);
-    setenv("CAMADJ_COM2", "/nonexistent/com2", 1);
+    serial::PortDevices devices;
+    devices.Set(1, camera.SlavePath());
+    devices.Set(2, "/nonexistent/com2");
     ui::ScriptedDialogs dialogs;
     dialogs.SetDefaultFileName(QString::fromStdString(file));
-    app::Tvamof w(mode, dialogs);
+    app::Tvamof w(mode, dialogs, devices);
     w.show();
     auto idle = [&] {
         return w.Link().LinkState == 1 && !w.Link().CommandBusy && w.Trans().TransMode == 1 &&
@@ -88,10 +96,12 @@ Copy RunCopy(int pace_baud, int mode, const std::string& file,
     return c;
 }
 
-Copy CameraToPc(int pace_baud, const std::string& file) {
+Copy CameraToPc(int pace_baud, const std::string& file,
+                std::chrono::milliseconds adapter_latency = {}) {
     return RunCopy(
         pace_baud, 1, file, [](app::Tvamof& w) { w.DataWrite().CtopOK2->click(); },
-        [](app::Tvamof& w, sim::PtyCamera&) { return w.DataWrite().complete2->Visible(); });
+        [](app::Tvamof& w, sim::PtyCamera&) { return w.DataWrite().complete2->Visible(); },
+        adapter_latency);
 }
 
 double MinimalReads(int pace_baud) {
@@ -140,6 +150,8 @@ int main(int argc, char** argv) {
                 return c.Access([](const sim::Camera& cam) { return cam.state().resets; }) == 1;
             });
 
+        const Copy adapter16 = CameraToPc(9600, out, std::chrono::milliseconds(16));
+        const Copy adapter1 = CameraToPc(9600, out, std::chrono::milliseconds(1));
         const double minimal_paced = MinimalReads(9600);
 
         double tool = 1e9;
@@ -157,11 +169,17 @@ int main(int argc, char** argv) {
         std::printf("  block copy, Type FF:        %7.3f s for %5zu bytes\n", block.seconds,
                     block.bytes);
         std::printf("  minimal client, 256 reads:  %7.3f s for %5d bytes\n", minimal_paced, 10240);
+        std::printf("  Camera->PC, adapter 16 ms:  %7.3f s for %5zu bytes\n", adapter16.seconds,
+                    adapter16.bytes);
+        std::printf("  Camera->PC, adapter 1 ms:   %7.3f s for %5zu bytes\n", adapter1.seconds,
+                    adapter1.bytes);
         std::printf("Unpaced Camera->PC, best of %d: tool %.4f s, minimal client %.4f s\n", rounds,
                     tool, minimal);
         std::printf("copy_ctop_ratio %.4f\n", ctop.Ratio());
         std::printf("copy_ptoc_ratio %.4f\n", ptoc.Ratio());
         std::printf("copy_block_ratio %.4f\n", block.Ratio());
+        std::printf("copy_ctop_adapter16_ratio %.4f\n", adapter16.Ratio());
+        std::printf("copy_ctop_adapter1_ratio %.4f\n", adapter1.Ratio());
         std::printf("copy_minimal_paced_ratio %.4f\n", minimal_paced / (10240 * kByteSeconds));
         std::printf("copy_ctop_vs_minimal %.4f\n", ctop.seconds / minimal_paced);
         std::printf("copy_unpaced_ratio %.4f\n", tool / minimal);

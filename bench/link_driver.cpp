@@ -129,8 +129,9 @@ constexpr int kStallCheckMs = 3000;
 
 }  // namespace
 
-Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
-                         std::function<Usage()> camera, camlink::LineTrace* trace) {
+Measurement RunLinkLayer(const std::string& device, int warmup, int exchanges,
+                         const std::array<std::uint8_t, 3>& payload, std::function<Usage()> camera,
+                         camlink::LineTrace* trace) {
     Measurement m;
     Failures failures(m);
     QObject context;
@@ -138,6 +139,9 @@ Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_
     camlink::LinkData data;
     data.Trace = trace;
     serial::TComm comm(&event_thread);
+    serial::PortDevices devices;
+    devices.Set(1, device);
+    comm.SetDevices(devices);
     QuietUi ui(failures);
     NoTimers timers(failures);
     CommandLoop loop(data, m, failures, warmup, exchanges, payload, Span(std::move(camera)));

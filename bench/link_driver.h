@@ -7,17 +7,19 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "bench/measurement.h"
 #include "link/line_trace.h"
 
 namespace bench {
 
-// Connects on COM1 (CAMADJ_COM1 must name the camera's line), runs `warmup` exchanges of the
+// Connects on COM1, which stands for `device`, the camera's line, runs `warmup` exchanges of the
 // command `payload`, then times `exchanges` more. `camera` reads the camera thread's usage. With
 // `trace` the line is traced, and the timed span ends once the trace has written every line.
 // Needs a QCoreApplication and runs its loop.
-Measurement RunLinkLayer(int warmup, int exchanges, const std::array<std::uint8_t, 3>& payload,
-                         std::function<Usage()> camera, camlink::LineTrace* trace = nullptr);
+Measurement RunLinkLayer(const std::string& device, int warmup, int exchanges,
+                         const std::array<std::uint8_t, 3>& payload, std::function<Usage()> camera,
+                         camlink::LineTrace* trace = nullptr);
 
 }  // namespace bench

@@ -73,8 +73,7 @@ bench::Measurement RunMinimalClient(const Options& o) {
 bench::Measurement RunLinkLayer(const Options& o) {
     try {
         bench::InProcessCamera camera;
-        setenv("CAMADJ_COM1", camera.Path().c_str(), 1);
-        return bench::RunLinkLayer(o.warmup, o.exchanges, kCommand,
+        return bench::RunLinkLayer(camera.Path(), o.warmup, o.exchanges, kCommand,
                                    [&] { return camera.ThreadUsage(); });
     } catch (const std::exception& e) {
         bench::Measurement m;

@@ -58,9 +58,11 @@ void WaitFor(const std::function<bool()>& done, double seconds, const char* what
 // decodes counted.
 struct Session {
     Session(const std::string& path, long& replies, camlink::LineTrace* trace = nullptr) {
-        setenv("CAMADJ_COM1", path.c_str(), 1);
-        setenv("CAMADJ_COM2", "/nonexistent/com2", 1);
-        window = std::make_unique<app::Tvamof>(app::kModeNone, dialogs, app::Intervals{}, trace);
+        serial::PortDevices devices;
+        devices.Set(1, path);
+        devices.Set(2, "/nonexistent/com2");
+        window = std::make_unique<app::Tvamof>(app::kModeNone, dialogs, devices, app::Intervals{},
+                                               trace);
         window->show();
         WaitFor([&] { return Idle(); }, 10, "the link");
         window->PageControl1().SetActivePageIndex(trans::kPageRamDisplay);

@@ -32,7 +32,6 @@ constexpr std::array<std::uint8_t, 3> kCommand{0x31, 0x15, 0x02};
 bench::Measurement Run(int exchanges, const std::string& trace_path) {
     try {
         bench::InProcessCamera camera;
-        setenv("CAMADJ_COM1", camera.Path().c_str(), 1);
         std::unique_ptr<camlink::LineTrace> trace;
         if (!trace_path.empty()) {
             trace = camlink::LineTrace::OpenFile(trace_path, {.namer = trans::CommandName});
@@ -40,7 +39,8 @@ bench::Measurement Run(int exchanges, const std::string& trace_path) {
                 throw std::runtime_error("cannot open the trace file");
         }
         return bench::RunLinkLayer(
-            exchanges / 10, exchanges, kCommand, [&] { return camera.ThreadUsage(); }, trace.get());
+            camera.Path(), exchanges / 10, exchanges, kCommand,
+            [&] { return camera.ThreadUsage(); }, trace.get());
     } catch (const std::exception& e) {
         bench::Measurement m;
         m.failure = e.what();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "serial/port_devices.h"
 
 namespace camlink {
 class LineTrace;
@@ -9,8 +10,9 @@ class LineTrace;
 
 namespace cli {
 
-// Runs the camera command the options name; returns the exit status. Needs a
-// QCoreApplication; COM1's device (CAMADJ_COM1) is the port.
-int RunCameraCommand(const Options& options, camlink::LineTrace* trace = nullptr);
+// Runs the camera command the options name on COM1 of `devices`; returns the exit status.
+// Needs a QCoreApplication.
+int RunCameraCommand(const Options& options, const serial::PortDevices& devices,
+                     camlink::LineTrace* trace = nullptr);
 
 }  // namespace cli

@@ -62,8 +62,9 @@ int StatusOf(Result r) {
     return kExitNoCamera;
 }
 
-CameraRun::CameraRun(const Options& o, camlink::LineTrace* trace)
-    : o_(o), port_(serial::TComm::DevicePath(1)), trace_(trace), session_(trace) {}
+CameraRun::CameraRun(const Options& o, const serial::PortDevices& devices,
+                     camlink::LineTrace* trace)
+    : o_(o), port_(devices.Path(1)), trace_(trace), session_(devices, trace) {}
 
 int CameraRun::Run() {
     InstallSignals();
@@ -166,8 +167,9 @@ int CameraRun::Identify() {
     return Report(record, Result::kDone, start) ? kExitDone : kExitFileError;
 }
 
-int RunCameraCommand(const Options& options, camlink::LineTrace* trace) {
-    CameraRun run(options, trace);
+int RunCameraCommand(const Options& options, const serial::PortDevices& devices,
+                     camlink::LineTrace* trace) {
+    CameraRun run(options, devices, trace);
     return run.Run();
 }
 

@@ -35,7 +35,7 @@ int StatusOf(Result r);
 
 class CameraRun {
   public:
-    CameraRun(const Options& o, camlink::LineTrace* trace);
+    CameraRun(const Options& o, const serial::PortDevices& devices, camlink::LineTrace* trace);
 
     int Run();
 

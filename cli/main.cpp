@@ -12,6 +12,7 @@
 #include "cli/dat_commands.h"
 #include "cli/options.h"
 #include "link/line_trace.h"
+#include "link/port_probe.h"
 #include "transactions/command_set.h"
 
 int main(int argc, char** argv) {
@@ -36,9 +37,11 @@ int main(int argc, char** argv) {
     if (options.command == "dat")
         return cli::RunDatCommand(options);
 
-    // The port stands as COM1, as the window's first port: its device is what --port names.
-    if (!options.port.empty())
-        setenv("CAMADJ_COM1", options.port.c_str(), 1);
+    // The port stands as COM1, as the window's first port: its device is what --port names,
+    // else CAMADJ_COM1 (read here, once).
+    const char* com1 = std::getenv("CAMADJ_COM1");
+    serial::PortDevices devices;
+    devices.Set(1, !options.port.empty() ? options.port : com1 != nullptr ? com1 : "");
     std::unique_ptr<camlink::LineTrace> trace;
     const char* trace_variable = std::getenv("CAMADJ_TRACE");
     const std::string trace_file = !options.trace.empty()      ? options.trace
@@ -48,7 +51,11 @@ int main(int argc, char** argv) {
         trace = camlink::LineTrace::OpenFile(
             trace_file, {.namer = trans::CommandName, .title = "camadjust-cli line trace"});
     }
+    // --port auto: the adapters are asked first, the probes in the trace.
+    camlink::ResolveAuto(devices, 1, trace.get(), [](const std::string& said) {
+        std::fprintf(stderr, "camadjust-cli: %s\n", said.c_str());
+    });
     int qt_argc = 1;
     QCoreApplication application(qt_argc, argv);
-    return cli::RunCameraCommand(options, trace.get());
+    return cli::RunCameraCommand(options, devices, trace.get());
 }

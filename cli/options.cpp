@@ -36,7 +36,9 @@ const Option kOptions[] = {
     {"--port", nullptr, "PATH", kAnyCameraCommand,
      "the camera's serial device (default: COM1's device, as the\n"
      "window: $CAMADJ_COM1, else /dev/ttyS0); opened for this program\n"
-     "alone, as the window opens it",
+     "alone, as the window opens it; auto: the first USB serial\n"
+     "adapter (/dev/serial/by-id/*, /dev/ttyUSB*, /dev/ttyACM*) on\n"
+     "which a camera answers, each asked for about 0.5 s",
      [](Options& out, const std::string& value) {
          return NonEmpty(out.port, value, "--port needs a device path");
      }},

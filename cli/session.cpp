@@ -10,8 +10,9 @@ namespace {
 constexpr int kTick = 500;  // ms, the window's reply supervision tick
 }  // namespace
 
-Session::Session(camlink::LineTrace* trace)
+Session::Session(const serial::PortDevices& devices, camlink::LineTrace* trace)
     : event_thread_(&context_), comm_(&event_thread_), trace_(trace) {
+    comm_.SetDevices(devices);
     comm_.SetEventMask({serial::evErr});
     comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
         supervisor_->comm_rcv(sender, size);
@@ -247,8 +248,8 @@ void Session::ShowMessage(const std::string& text, const std::string& title) {
     // receive errors the supervision recovers from, said on the terminal as they happen.
     if (title == "Comm.ERR")
         return;
-    std::fprintf(stderr, "camadjust-cli: %s: warning: %s: %s\n",
-                 serial::TComm::DevicePath(1).c_str(), title.c_str(), text.c_str());
+    std::fprintf(stderr, "camadjust-cli: %s: warning: %s: %s\n", comm_.DevicePath(1).c_str(),
+                 title.c_str(), text.c_str());
 }
 
 void Session::ShowException(const std::exception& e) {
@@ -268,8 +269,8 @@ void Session::GiveBackPageControl() {
 void Session::Diagnostic(const std::string& line) {
     // The reply supervision's waiting and resending is worth seeing as it happens.
     if (line.rfind("no reply", 0) == 0) {
-        std::fprintf(stderr, "camadjust-cli: %s: warning: %s\n",
-                     serial::TComm::DevicePath(1).c_str(), line.c_str());
+        std::fprintf(stderr, "camadjust-cli: %s: warning: %s\n", comm_.DevicePath(1).c_str(),
+                     line.c_str());
     }
     // The port's and the supervisor's reasons: the last one says why the operation failed.
     problem_ = line;

@@ -39,9 +39,9 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
         kInterrupted,  // SIGINT or SIGTERM while waiting
     };
 
-    // The port is COM1, whose device the caller has set (CAMADJ_COM1), as the window opens it.
-    // `trace`, when given, records the line; it must outlive the session.
-    explicit Session(camlink::LineTrace* trace = nullptr);
+    // The port is COM1 of `devices`, opened as the window opens it. `trace`, when given,
+    // records the line; it must outlive the session.
+    explicit Session(const serial::PortDevices& devices, camlink::LineTrace* trace = nullptr);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -59,6 +59,7 @@ Environment:
 
 Examples:
   camadjust-cli --port /dev/ttyUSB0 identify
+  camadjust-cli --port auto identify
   camadjust-cli read --eeprom dsp -o camera.dat
   camadjust-cli dat check image.dat && camadjust-cli write image.dat
   camadjust-cli --port /dev/ttyUSB0 --log line3.csv station image.dat --verify

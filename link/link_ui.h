@@ -18,6 +18,12 @@ class LinkUi {
     virtual std::string StatusPanelText(int /*panel*/) const { return {}; }
     // Modal box with one OK button; returns when the operator has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+    // The box with which the link gives up, `details` below its text: what was tried and why.
+    // The box alone by default.
+    virtual void ShowGiveUp(const std::string& text, const std::string& title,
+                            const std::string& /*details*/) {
+        ShowMessage(text, title);
+    }
     // The program's standard error box for an exception's message.
     virtual void ShowException(const std::exception& e) = 0;
     virtual void BusyCursor() = 0;

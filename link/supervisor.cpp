@@ -44,6 +44,7 @@ void LinkSupervisor::Trans_Create() {
     d_.LinkState = 0;
     ui_.SetStatusPanel(0, "Comm. Connecting");
     d_.ConnectAttempts = 0;
+    tried_.clear();
     timers_.SetSendTimerEnabled(true);
     CnctDataLink(1, kBaud);
 }
@@ -54,17 +55,21 @@ void LinkSupervisor::CnctDataLink(int port, std::uint16_t baud) {
     comm_.SetBaudRate(baud);
     comm_.SetPort(static_cast<std::uint8_t>(port));
     ui_.SetStatusPanel(0, "COM" + std::to_string(port) + " - " + std::to_string(baud) + "bps");
+    attempt_failed_ = false;
     try {
         comm_.Open();
     } catch (const std::exception& e) {
+        attempt_failed_ = true;
+        tried_.push_back(comm_.PortLabel(comm_.Port()) + ": " +
+                         (comm_.WhyNotOpen().empty() ? std::string(e.what()) : comm_.WhyNotOpen()));
         if (d_.Trace)
-            d_.Trace->PortOpenFailed(serial::TComm::PortLabel(comm_.Port()), e.what());
+            d_.Trace->PortOpenFailed(comm_.PortLabel(comm_.Port()), e.what());
         // No such port: the connection timer goes on to the next attempt or the give-up.
         ui_.ShowException(e);
         return;
     }
     if (d_.Trace)
-        d_.Trace->PortOpened(serial::TComm::PortLabel(comm_.Port()));
+        d_.Trace->PortOpened(comm_.PortLabel(comm_.Port()));
     IdEnq();
 }
 
@@ -271,7 +276,7 @@ bool LinkSupervisor::TakenAsReply() {
 void LinkSupervisor::AskForRepeat() {
     if (++repeats_asked_ > kRepeatAllowance) {
         // A camera whose every copy arrives damaged would otherwise be asked for ever.
-        GiveUp("the camera's reply on " + serial::TComm::PortLabel(comm_.Port()) +
+        GiveUp("the camera's reply on " + comm_.PortLabel(comm_.Port()) +
                " arrived damaged (wrong check sum) each time it was asked for again");
         return;
     }
@@ -292,8 +297,8 @@ void LinkSupervisor::LinkUp() {
     ui_.Diagnostic(
         "connected to " +
         (d_.CameraId.empty() ? "a camera without identification" : PrintableText(d_.CameraId)) +
-        " on " + serial::TComm::PortLabel(comm_.Port()));
-    ui_.ShowConnected(d_.CameraId, serial::TComm::DevicePath(comm_.Port()));
+        " on " + comm_.PortLabel(comm_.Port()));
+    ui_.ShowConnected(d_.CameraId, comm_.DevicePath(comm_.Port()));
     ui_.SetWindowSize(640, 480);
     d_.CommandBusy = 0;
     ui_.FlashPanel5();
@@ -313,16 +318,20 @@ void LinkSupervisor::SendTimerTimer() {
     if (++d_.ConnectTicks <= kTicksPerPort)
         return;
     d_.ConnectTicks = 0;
+    if (!attempt_failed_)
+        tried_.push_back(comm_.PortLabel(comm_.Port()) + ": no camera answered within 3 s");
     CloseLine();
     if (++d_.ConnectAttempts == 1) {
-        ui_.Diagnostic("no camera answered on " + serial::TComm::PortLabel(1) +
-                       " within 3 s; trying " + serial::TComm::PortLabel(2));
+        ui_.Diagnostic("no camera answered on " + comm_.PortLabel(1) + " within 3 s; trying " +
+                       comm_.PortLabel(2));
         CnctDataLink(2, kBaud);
         return;
     }
     timers_.SetSendTimerEnabled(false);
-    GiveUp("no camera answered on " + serial::TComm::PortLabel(1) + " or " +
-           serial::TComm::PortLabel(2));
+    std::string details;
+    for (const std::string& attempt : tried_)
+        details += (details.empty() ? "" : "\n") + attempt;
+    GiveUp("no camera answered on " + comm_.PortLabel(1) + " or " + comm_.PortLabel(2), details);
 }
 
 void LinkSupervisor::ReplyTimerTimer() {
@@ -340,7 +349,7 @@ void LinkSupervisor::ReplyTimerTimer() {
     }
     if (d_.ReplyTicks != -1)
         return;
-    const std::string port = serial::TComm::PortLabel(comm_.Port());
+    const std::string port = comm_.PortLabel(comm_.Port());
     if (--d_.RetriesLeft <= 0) {
         if (block_in_flight_) {
             GiveUp("the camera on " + port + " stopped answering (an EEPROM block got no reply)");
@@ -394,7 +403,7 @@ void LinkSupervisor::CloseLine() {
     const bool was_open = comm_.IsOpen();
     comm_.Close();  // once what was written has left
     if (d_.Trace && was_open)
-        d_.Trace->PortClosed(serial::TComm::PortLabel(comm_.Port()));
+        d_.Trace->PortClosed(comm_.PortLabel(comm_.Port()));
     ++line_;
     unparsed_.clear();
     parser_.Restart();
@@ -405,7 +414,7 @@ void LinkSupervisor::CloseLine() {
 // Once only: while its box is open the line is given up on, so what still arrives on it (a
 // late reply, damaged frames, the hang-up that follows) is neither answered nor given up on
 // a second time, and no command goes out to a camera the operator has been told is lost.
-void LinkSupervisor::GiveUp(const std::string& why) {
+void LinkSupervisor::GiveUp(const std::string& why, const std::string& details) {
     if (given_up_)
         return;
     given_up_ = true;
@@ -413,14 +422,14 @@ void LinkSupervisor::GiveUp(const std::string& why) {
         d_.Trace->GiveUp(why);
     ui_.Diagnostic("giving up: " + why);
     timers_.SetReplyTimerEnabled(false);
-    ui_.ShowMessage(kNotConnected, "Comm.ERR");
+    ui_.ShowGiveUp(kNotConnected, "Comm.ERR", details.empty() ? why : details);
     CloseLine();
     timers_.CloseWindow();
 }
 
 void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEventMask /*mask*/) {
     if (d_.Trace)
-        d_.Trace->LineError(serial::TComm::PortLabel(comm_.Port()));
+        d_.Trace->LineError(comm_.PortLabel(comm_.Port()));
     if (given_up_)
         return;
     const Receiving receiving(receiving_);
@@ -433,7 +442,7 @@ void LinkSupervisor::Comm1CommEvent(serial::TComm& /*sender*/, serial::TCommEven
 void LinkSupervisor::ReceiveError() {
     if (++receive_errors_ < kReceiveErrorLimit)
         return;
-    GiveUp("the line on " + serial::TComm::PortLabel(comm_.Port()) + " brought " +
+    GiveUp("the line on " + comm_.PortLabel(comm_.Port()) + " brought " +
            std::to_string(receive_errors_) +
            " receive errors in a row and not one reply to the command (noise, another line "
            "speed, another device sending, or replies to other commands)");
@@ -441,13 +450,13 @@ void LinkSupervisor::ReceiveError() {
 
 void LinkSupervisor::Comm1CommHangUp(serial::TComm& /*sender*/) {
     if (d_.Trace)
-        d_.Trace->HangUp(serial::TComm::PortLabel(comm_.Port()));
+        d_.Trace->HangUp(comm_.PortLabel(comm_.Port()));
     // While connecting, the connection timer moves on to the next port or gives up itself.
     if (d_.LinkState == 0)
         return;
     // The camera's line is gone (adapter unplugged): nothing sent will be answered.
     timers_.SetReplyTimerEnabled(false);
-    GiveUp(serial::TComm::PortLabel(comm_.Port()) +
+    GiveUp(comm_.PortLabel(comm_.Port()) +
            " hung up (the adapter was unplugged or the line closed)");
 }
 

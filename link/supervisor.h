@@ -68,7 +68,8 @@ class LinkSupervisor {
     void AskForRepeat();
     void CloseLine();
     void Put(const std::uint8_t* bytes, std::size_t n);
-    void GiveUp(const std::string& why);
+    // Says `why` on the terminal and in the trace; the box carries `details` (default `why`).
+    void GiveUp(const std::string& why, const std::string& details = {});
     // Panel 0 says that a reply is overdue; what it showed before comes back with the reply.
     void KeepPanelBeforeOverdue();
     void EndOverdue();
@@ -93,6 +94,9 @@ class LinkSupervisor {
     bool given_up_ = false;  // the operator has been told the camera is lost
     bool overdue_shown_ = false;
     std::string panel_before_overdue_;
+    // The ports tried while connecting and what became of each, for the give-up box.
+    std::vector<std::string> tried_;
+    bool attempt_failed_ = false;  // the port of this attempt did not open
 };
 
 }  // namespace camlink

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "serial/comm_posix.h"
 #include "serial/comm_watch.h"
 #include "serial/line_speed.h"
+#include "serial/low_latency.h"
 #include "serial/notification_queue.h"
 
 namespace serial {
@@ -47,18 +47,6 @@ TComm::TComm(EventThread* event_thread)
 TComm::~TComm() {
     Close();
     queue_->Detach();
-}
-
-std::string TComm::DevicePath(std::uint8_t port) {
-    const std::string variable = "CAMADJ_COM" + std::to_string(port);
-    if (const char* path = std::getenv(variable.c_str()); path != nullptr && *path != '\0') {
-        return path;
-    }
-    return "/dev/ttyS" + std::to_string(static_cast<int>(port) - 1);
-}
-
-std::string TComm::PortLabel(std::uint8_t port) {
-    return "COM" + std::to_string(port) + " (" + DevicePath(port) + ")";
 }
 
 void TComm::SetBaudRate(std::int32_t rate) {
@@ -134,9 +122,13 @@ void TComm::Open() {
     const std::string path = DevicePath(port_);
     const auto refuse = [&](const std::string& reason) {
         lock_.Release();
+        why_not_open_ = reason;
         Diagnose("cannot open " + PortLabel(port_) + ": " + reason);
         throw ECommOpenError(-1);
     };
+    why_not_open_.clear();
+    if (const std::string none = devices_.WhyNone(port_); !none.empty())
+        refuse(none);
     pid_t holder = 0;
     std::string lock_file;
     std::string unmade;
@@ -152,6 +144,16 @@ void TComm::Open() {
     fd_ = fd;
     // Put back at every close: a port shared with other tools is left as it was found.
     found_ = posix::SaveLineSettings(fd_);
+    low_latency_ = posix::RequestLowLatency(fd_);
+    if (const posix::LatencyTimer timer = posix::ReadLatencyTimer(path, usb_serial_devices_);
+        timer.ms > 1)
+        Diagnose(PortLabel(port_) + ": the adapter holds received bytes up to " +
+                 std::to_string(timer.ms) +
+                 " ms (its latency timer) and kept that when asked for low latency; for 1 ms, "
+                 "write 1 into " +
+                 timer.file +
+                 " as root (the example udev rule 70-camadjust-adapter.rules does it at every "
+                 "plug-in)");
     posix::Purge(fd_);
     posix::MakeRaw(fd_);
     ApplyRate();
@@ -203,6 +205,8 @@ void TComm::Close() {
 }
 
 void TComm::ReleaseDevice() {
+    posix::RestoreLowLatency(fd_, low_latency_);
+    low_latency_ = {};
     posix::RestoreLineSettings(fd_, found_);
     posix::CloseExclusive(fd_);
     fd_ = -1;

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/comm_types.h"
 #include "serial/event_thread.h"
 #include "serial/line_marks.h"
 #include "serial/line_speed.h"
+#include "serial/low_latency.h"
+#include "serial/port_devices.h"
 #include "serial/uucp_lock.h"
 
 namespace serial {
@@ -80,10 +84,18 @@ class TComm {
     // False once the watcher has ended: the port is closed, or it hung up while open.
     bool WatcherRunning() const;
 
-    // The device path "COM" + number stands for: $CAMADJ_COM<n>, else /dev/ttyS<n-1>.
-    static std::string DevicePath(std::uint8_t port);
+    // The devices the "COM" + number ports stand for; the owner sets them before Open.
+    void SetDevices(PortDevices devices) { devices_ = std::move(devices); }
+    const PortDevices& Devices() const { return devices_; }
+    // The device path COM<port> stands for (without a device set: /dev/ttyS<n-1>).
+    std::string DevicePath(std::uint8_t port) const { return devices_.Path(port); }
     // "COM1 (/dev/ttyUSB0)": the port and the device it stands for now.
-    static std::string PortLabel(std::uint8_t port);
+    std::string PortLabel(std::uint8_t port) const { return devices_.Label(port); }
+    // Why the last Open failed, as its diagnostic line says it; empty once one succeeded.
+    const std::string& WhyNotOpen() const { return why_not_open_; }
+
+    // Where Open looks for the adapter's latency timer (tests point it at a folder of theirs).
+    void SetUsbSerialDevices(std::string folder) { usb_serial_devices_ = std::move(folder); }
 
     // What the port's driver settings are now (for tests and diagnostics).
     int Handle() const { return fd_; }
@@ -126,8 +138,12 @@ class TComm {
     std::int32_t send_notify_ = 1024;
     TCommEventMask event_mask_{};
 
+    PortDevices devices_;
+    std::string why_not_open_;
     int fd_ = -1;
-    posix::LineSettings found_;  // the line's settings before Open changed them
+    posix::LineSettings found_;      // the line's settings before Open changed them
+    posix::LowLatency low_latency_;  // the driver's flags before Open asked for low latency
+    std::string usb_serial_devices_ = posix::kUsbSerialDevices;
     UucpLock lock_;
     std::uint16_t xoff_limit_ = 0;
     std::uint16_t xon_limit_ = 0;

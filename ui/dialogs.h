@@ -26,6 +26,11 @@ class Dialogs {
     virtual void Message(const QString& text, const QString& title) = 0;
     // The standard error box: error icon, one OK button, the application title, ErrorBoxText.
     virtual void ErrorBox(const QString& text) = 0;
+    // The box with which the program gives up: `text` with `title`, and `details` below it as
+    // the box's informative text (started from the desktop menu, the program has no terminal
+    // to say why). Error boxes still open beneath it close first: what they reported is in
+    // `details`, and one box says it.
+    virtual void GiveUpBox(const QString& text, const QString& title, const QString& details) = 0;
     // A Yes/No box; true for Yes.
     virtual bool Confirm(const QString& text, const QString& title) = 0;
     // File dialogs starting at file_name with the filter above; an empty text when cancelled.

@@ -10,10 +10,13 @@
 namespace ui {
 
 int QtDialogs::RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
-                      const QString& text, QMessageBox::StandardButtons buttons) {
+                      const QString& text, QMessageBox::StandardButtons buttons,
+                      const QString& informative) {
     QMessageBox box(icon, title, text, buttons, parent_);
     SetName(&box, name);
     box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty())
+        box.setInformativeText(informative);
     return Exec(box);
 }
 
@@ -41,6 +44,15 @@ void QtDialogs::Message(const QString& text, const QString& title) {
 void QtDialogs::ErrorBox(const QString& text) {
     RunBox(QStringLiteral("ErrorBox"), QMessageBox::Critical, QString::fromUtf16(kApplicationTitle),
            ErrorBoxText(text), QMessageBox::Ok);
+}
+
+void QtDialogs::GiveUpBox(const QString& text, const QString& title, const QString& details) {
+    for (const QPointer<QDialog>& dialog : open_) {
+        if (dialog && dialog->objectName() == QStringLiteral("ErrorBox"))
+            dialog->done(QDialog::Rejected);
+    }
+    RunBox(QStringLiteral("MessageBox"), QMessageBox::NoIcon, title, text, QMessageBox::Ok,
+           details);
 }
 
 bool QtDialogs::Confirm(const QString& text, const QString& title) {

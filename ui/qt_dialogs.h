@@ -20,6 +20,7 @@ class QtDialogs : public Dialogs {
 
     void Message(const QString& text, const QString& title) override;
     void ErrorBox(const QString& text) override;
+    void GiveUpBox(const QString& text, const QString& title, const QString& details) override;
     bool Confirm(const QString& text, const QString& title) override;
     QString OpenFile(const QString& filter, const QString& file_name) override;
     QString SaveFile(const QString& filter, const QString& file_name) override;
@@ -27,7 +28,8 @@ class QtDialogs : public Dialogs {
 
   private:
     int RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
-               const QString& text, QMessageBox::StandardButtons buttons);
+               const QString& text, QMessageBox::StandardButtons buttons,
+               const QString& informative = {});
     QString RunFileDialog(bool save, const QString& filter, const QString& file_name);
     // Runs a dialog modally unless the program has ended; Rejected then.
     int Exec(QDialog& dialog);

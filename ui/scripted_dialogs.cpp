@@ -25,6 +25,21 @@ void ScriptedDialogs::ErrorBox(const QString& text) {
     MaybeHold();
 }
 
+void ScriptedDialogs::GiveUpBox(const QString& text, const QString& title, const QString& details) {
+    int closed = 0;
+    for (int i = 0; i < held_loops_.size(); ++i) {
+        if (held_kinds_[i] == Kind::ErrorBox) {
+            held_loops_[i]->quit();
+            ++closed;
+        }
+    }
+    Record(Kind::Message, text, title, {});
+    calls_.last().details = details;
+    // A box whose loop has been told to quit is closed, though its call returns later.
+    calls_.last().open_beneath -= closed;
+    MaybeHold();
+}
+
 bool ScriptedDialogs::Confirm(const QString& text, const QString& title) {
     const bool answer = closed_                      ? false
                         : confirm_answers_.isEmpty() ? default_confirm_
@@ -104,7 +119,7 @@ bool ScriptedDialogs::WhileNextBoxOpen(const std::function<void()>& while_open, 
 
 void ScriptedDialogs::Record(Kind kind, const QString& text, const QString& title,
                              const QString& answer) {
-    calls_.append({kind, text, title, answer});
+    calls_.append({kind, text, title, answer, {}, static_cast<int>(held_loops_.size())});
 }
 
 // A held box spins its own loop, like QMessageBox::exec, until released.
@@ -116,6 +131,7 @@ void ScriptedDialogs::MaybeHold() {
     QEventLoop loop;
     QEventLoop* outer = std::exchange(open_loop_, &loop);
     held_loops_.append(&loop);
+    held_kinds_.append(calls_.last().kind);
     if (auto while_open = std::exchange(while_open_, nullptr)) {
         QTimer::singleShot(0, &loop, while_open);
     }
@@ -124,6 +140,7 @@ void ScriptedDialogs::MaybeHold() {
         loop.quit();
     });
     loop.exec();
+    held_kinds_.removeAt(held_loops_.indexOf(&loop));
     held_loops_.removeAll(&loop);
     open_loop_ = outer;
     ++boxes_closed_;

@@ -28,10 +28,16 @@ class ScriptedDialogs : public Dialogs {
         QString title;
         // What the call answered: "Yes"/"No", the file name, or empty.
         QString answer;
+        // A give-up box's informative text.
+        QString details;
+        // Boxes still open beneath this one when it was shown.
+        int open_beneath = 0;
     };
 
     void Message(const QString& text, const QString& title) override;
     void ErrorBox(const QString& text) override;
+    // Closes the held error boxes first, as the program's own dialogs do.
+    void GiveUpBox(const QString& text, const QString& title, const QString& details) override;
     bool Confirm(const QString& text, const QString& title) override;
     QString OpenFile(const QString& filter, const QString& file_name) override;
     QString SaveFile(const QString& filter, const QString& file_name) override;
@@ -77,6 +83,7 @@ class ScriptedDialogs : public Dialogs {
     QEventLoop* open_loop_ = nullptr;
     QEventLoop* waiting_ = nullptr;
     QList<QEventLoop*> held_loops_;  // innermost last
+    QList<Kind> held_kinds_;         // of the boxes held_loops_ hold
     bool closed_ = false;
     int boxes_closed_ = 0;
 };

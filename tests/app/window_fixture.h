@@ -35,12 +35,12 @@ class WindowFixture {
   public:
     // COM ports: an empty path means a device that does not exist.
     void PointPorts(const std::string& com1, const std::string& com2 = {}) {
-        setenv("CAMADJ_COM1", com1.empty() ? "/nonexistent/com1" : com1.c_str(), 1);
-        setenv("CAMADJ_COM2", com2.empty() ? "/nonexistent/com2" : com2.c_str(), 1);
+        devices.Set(1, com1.empty() ? "/nonexistent/com1" : com1);
+        devices.Set(2, com2.empty() ? "/nonexistent/com2" : com2);
     }
 
     app::Tvamof& Open(int mode, app::Intervals intervals = FastIntervals()) {
-        window = std::make_unique<app::Tvamof>(mode, dialogs, intervals, trace);
+        window = std::make_unique<app::Tvamof>(mode, dialogs, devices, intervals, trace);
         window->show();
         return *window;
     }
@@ -55,6 +55,13 @@ class WindowFixture {
     }
 
     ui::ScriptedDialogs dialogs;
+    // Never the PC's own ports: nothing that exists until PointPorts says otherwise.
+    serial::PortDevices devices = [] {
+        serial::PortDevices d;
+        d.Set(1, "/nonexistent/com1");
+        d.Set(2, "/nonexistent/com2");
+        return d;
+    }();
     camlink::LineTrace* trace = nullptr;  // the line trace the window writes, if any
     std::unique_ptr<app::Tvamof> window;
 };

@@ -157,7 +157,7 @@ TEST_F(OfflineWindowTest, GiveUpEndsTheProgramBeforeTheWindowWasShown) {
             dialogs.Release();
         });
     });
-    window = std::make_unique<app::Tvamof>(0, dialogs, testsupport::FastIntervals());
+    window = std::make_unique<app::Tvamof>(0, dialogs, devices, testsupport::FastIntervals());
     EXPECT_FALSE(released_by_test);
     EXPECT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1);
     EXPECT_TRUE(window->Ended());
@@ -166,6 +166,36 @@ TEST_F(OfflineWindowTest, GiveUpEndsTheProgramBeforeTheWindowWasShown) {
     for (const char* name : {"SendTimer", "ReplyTimer", "Deadtimer", "awc_Timer"}) {
         EXPECT_FALSE(window->findChild<ui::Timer*>(QString::fromLatin1(name))->Enabled()) << name;
     }
+}
+
+// Started from the desktop menu there is no terminal: the give-up box says below its text
+// which ports were tried and why, and the open-error box of the same failure, still open
+// beneath it, closes first.
+TEST_F(OfflineWindowTest, GiveUpBoxSaysWhatWasTriedAndNoErrorBoxStaysBeneathIt) {
+    devices.SetNone(1, "auto",
+                    "no camera answered on a USB serial adapter (/dev/ttyUSB0: no answer within "
+                    "500 ms)");
+    bool still_open_after_give_up = false;
+    QObject test_scope;
+    dialogs.HoldNextBox([&] {
+        // The COM1 open-error box is held open; the give-up comes while it is.
+        QTimer::singleShot(10000, &test_scope, [&] {
+            still_open_after_give_up = dialogs.BoxOpen();
+            dialogs.Release();
+        });
+    });
+    window = std::make_unique<app::Tvamof>(0, dialogs, devices, testsupport::FastIntervals());
+    EXPECT_FALSE(still_open_after_give_up);
+    ASSERT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 1);
+    const auto& give_up = dialogs.Calls().last();
+    EXPECT_EQ(give_up.text, " Serial Port not connected ");
+    EXPECT_EQ(give_up.details,
+              "COM1 (auto): no camera answered on a USB serial adapter (/dev/ttyUSB0: no answer "
+              "within 500 ms)\n"
+              "COM2 (/nonexistent/com2): No such file or directory");
+    EXPECT_EQ(give_up.open_beneath, 0);
+    EXPECT_EQ(dialogs.Calls().first().kind, ui::ScriptedDialogs::Kind::ErrorBox)
+        << "the port that cannot be opened still has its open-error box";
 }
 
 class ServiceAccessTest : public OfflineWindowTest {

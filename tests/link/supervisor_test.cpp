@@ -109,7 +109,7 @@ class SupervisorTest : public ::testing::Test {
 
     serial_test::PtyPair com1{1};
     serial_test::PtyPair com2{2};
-    serial::TComm comm;
+    serial_test::TestComm comm;
     camlink::LinkData data;
     testsupport::FakeLinkUi ui;
     FakeTimers timers;
@@ -307,7 +307,7 @@ TEST_F(SupervisorTest, ABabblingLineIsGivenUpOnAfterReceiveErrorsInARow) {
     EXPECT_FALSE(comm.IsOpen());
     ASSERT_FALSE(ui.diagnostics.empty());
     EXPECT_EQ(ui.diagnostics.back(),
-              "giving up: the line on " + serial::TComm::PortLabel(1) +
+              "giving up: the line on " + comm.PortLabel(1) +
                   " brought 5 receive errors in a row and not one reply to the command (noise, "
                   "another line speed, another device sending, or replies to other commands)");
 }

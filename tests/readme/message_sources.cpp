@@ -22,13 +22,10 @@ namespace {
 // the standard error box.
 enum class Sink { kBox, kStatus, kErrorBox };
 const std::map<std::string, Sink> kSinks = {
-    {"ShowMessage", Sink::kBox},
-    {"Message", Sink::kBox},
-    {"Confirm", Sink::kBox},
-    {"SetStatusPanel", Sink::kStatus},
-    {"SetPanelText", Sink::kStatus},
-    {"ECommError", Sink::kErrorBox},
-    {"runtime_error", Sink::kErrorBox},
+    {"ShowMessage", Sink::kBox},       {"ShowGiveUp", Sink::kBox},
+    {"Message", Sink::kBox},           {"Confirm", Sink::kBox},
+    {"SetStatusPanel", Sink::kStatus}, {"SetPanelText", Sink::kStatus},
+    {"ECommError", Sink::kErrorBox},   {"runtime_error", Sink::kErrorBox},
     {"logic_error", Sink::kErrorBox},
 };
 // Calls that only change how a text is held; the text is their first argument.
@@ -40,7 +37,7 @@ const std::set<std::string> kWrappers = {"QStringLiteral", "fromUtf8", "fromLati
 constexpr const char* kErrorBoxTitle = "\"Camera Adjust\"";
 // Files that pass on texts made elsewhere (the window's implementation of the link's and the
 // pages' ShowMessage): their calls with texts in variables are checked where the texts are made.
-const std::set<std::string> kForwarders = {"app/tvamof.cpp"};
+const std::set<std::string> kForwarders = {"app/tvamof.cpp", "link/link_ui.h"};
 constexpr const char* kPlaceholder = "<>";
 
 std::string ReadFile(const fs::path& path) {
@@ -206,8 +203,11 @@ class Scanner {
     // The first argument of every call of a terminal sink, the sink's prefix before it. A
     // call that passes on a line made elsewhere (the prefix and a variable) is skipped.
     std::set<std::string> ScanLines() {
-        static const std::map<std::string, std::string> kLineSinks = {
-            {"Diagnostic", ""}, {"Diagnose", ""}, {"GiveUp", "giving up: "}, {"Fail", ""}};
+        static const std::map<std::string, std::string> kLineSinks = {{"Diagnostic", ""},
+                                                                      {"Diagnose", ""},
+                                                                      {"diagnostic", ""},
+                                                                      {"GiveUp", "giving up: "},
+                                                                      {"Fail", ""}};
         std::set<std::string> lines;
         ForEachCall([&](const std::string& callee, const std::string& file,
                         const std::vector<std::string>& args, const std::string&) {

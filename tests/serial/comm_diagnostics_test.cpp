@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace serial;
 using serial_test::PtyPair;
+using serial_test::TestComm;
 
 constexpr std::uint8_t kPort = 8;
 
@@ -29,7 +31,7 @@ struct Diagnosed {
         comm.SetPort(kPort);
         comm.OnDiagnostic = [this](const std::string& line) { lines.push_back(line); };
     }
-    TComm comm;
+    TestComm comm;
     std::vector<std::string> lines;
 };
 
@@ -56,7 +58,7 @@ TEST(CommDiagnostics, FailedOpenNamesPortDeviceAndReason) {
         {plain_file, "not a terminal (a serial device is needed)"},
     };
     for (const Case& c : cases) {
-        setenv("CAMADJ_COM8", c.device.c_str(), 1);
+        serial_test::TestDevices().Set(8, c.device.c_str());
         Diagnosed d;
         EXPECT_EQ(OpenFailure(d), "cannot open COM8 (" + c.device + "): " + c.reason);
     }
@@ -64,7 +66,7 @@ TEST(CommDiagnostics, FailedOpenNamesPortDeviceAndReason) {
 
 TEST(CommDiagnostics, PortHeldBySecondToolIsSaidToBeInUse) {
     PtyPair pty(kPort);
-    TComm first;
+    TestComm first;
     first.SetPort(kPort);
     first.Open();
     Diagnosed second;
@@ -105,6 +107,7 @@ TEST(CommDiagnostics, FailedTransfersNameDeviceAndReason) {
     EXPECT_EQ(d.lines[1], "read from COM8: the port is not open");
 
     PtyPair pty(kPort);
+    d.comm.SetDevices(serial_test::TestDevices());
     d.comm.Open();
     d.lines.clear();
     pty.HangUp();
@@ -126,3 +129,65 @@ TEST(CommDiagnostics, ReasonsSpellOutWhatStrerrorLeavesUnclear) {
 }
 
 }  // namespace
+
+namespace {
+
+// An adapter's sysfs folder of the test's own: <folder>/<tty>/latency_timer.
+std::string AdapterFolder(const std::string& device, const char* latency_timer) {
+    char name[] = "/tmp/camadjust_usb_serial.XXXXXX";
+    const std::string folder = mkdtemp(name);
+    const std::string tty = device.substr(device.rfind('/') + 1);
+    mkdir((folder + "/" + tty).c_str(), 0700);
+    if (latency_timer != nullptr) {
+        FILE* f = std::fopen((folder + "/" + tty + "/latency_timer").c_str(), "w");
+        std::fputs(latency_timer, f);
+        std::fclose(f);
+    }
+    return folder;
+}
+
+}  // namespace
+
+// A pseudo-terminal refuses low latency without a word; an adapter whose latency timer still
+// reads above 1 ms after the request gets one line that says how to lower it.
+TEST(CommDiagnostics, AdapterLatencyTimerAboveOneMillisecondIsSaidOnceAtOpen) {
+    PtyPair pty(kPort);
+    struct Case {
+        const char* latency_timer;  // nullptr: no USB serial adapter
+        bool said;
+    };
+    for (const Case c : {Case{"16\n", true}, Case{"1\n", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.latency_timer != nullptr ? c.latency_timer : "no adapter");
+        const std::string folder = AdapterFolder(pty.path(), c.latency_timer);
+        Diagnosed d;
+        d.comm.SetUsbSerialDevices(folder);
+        d.comm.Open();
+        const std::string file =
+            folder + pty.path().substr(pty.path().rfind('/')) + "/latency_timer";
+        if (c.said) {
+            ASSERT_EQ(d.lines.size(), 1u);
+            EXPECT_EQ(d.lines[0], "COM8 (" + pty.path() +
+                                      "): the adapter holds received bytes up to 16 ms (its "
+                                      "latency timer) and kept that when asked for low latency; "
+                                      "for 1 ms, write 1 into " +
+                                      file +
+                                      " as root (the example udev rule "
+                                      "70-camadjust-adapter.rules does it at every plug-in)");
+        } else {
+            EXPECT_TRUE(d.lines.empty());
+        }
+        d.comm.Close();
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The timer is found behind the names that stay (/dev/serial/by-id/... is a link).
+TEST(CommDiagnostics, LatencyTimerIsFoundThroughALinkToTheDevice) {
+    PtyPair pty(kPort);
+    const std::string folder = AdapterFolder(pty.path(), "16");
+    const std::string link = folder + "/usb-Vendor_Serial-if00-port0";
+    ASSERT_EQ(symlink(pty.path().c_str(), link.c_str()), 0);
+    EXPECT_EQ(posix::ReadLatencyTimer(link, folder).ms, 16);
+    EXPECT_EQ(posix::ReadLatencyTimer("/nonexistent/ttyUSB9", folder).ms, 0);
+    std::filesystem::remove_all(folder);
+}

@@ -20,6 +20,7 @@ namespace {
 
 using namespace serial;
 using serial_test::PtyPair;
+using serial_test::TestComm;
 
 constexpr std::uint8_t kPort = 7;
 
@@ -48,7 +49,7 @@ std::string MessageOf(F action) {
 
 TEST(CommOpenClose, OpensTransfersAndClosesTwice) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -80,8 +81,8 @@ TEST(CommOpenClose, DeviceThatCannotBeOpenedRaisesOpenErrorMinusOne) {
     std::fclose(std::fopen(plain_file.c_str(), "w"));
     for (const std::string& path : {std::string("/nonexistent/ttyX"), plain_file}) {
         SCOPED_TRACE(path);
-        setenv("CAMADJ_COM3", path.c_str(), 1);
-        TComm comm;
+        serial_test::TestDevices().Set(3, path.c_str());
+        TestComm comm;
         comm.SetPort(3);
         try {
             comm.Open();
@@ -95,6 +96,7 @@ TEST(CommOpenClose, DeviceThatCannotBeOpenedRaisesOpenErrorMinusOne) {
 
         // The caller may go on to another port.
         PtyPair pty(kPort);
+        comm.SetDevices(serial_test::TestDevices());
         comm.SetPort(kPort);
         comm.Open();
         EXPECT_TRUE(comm.IsOpen());
@@ -103,11 +105,11 @@ TEST(CommOpenClose, DeviceThatCannotBeOpenedRaisesOpenErrorMinusOne) {
 
 TEST(CommOpenClose, PortIsHeldExclusivelyUntilClosed) {
     PtyPair pty(kPort);
-    TComm first;
+    TestComm first;
     first.SetPort(kPort);
     first.Open();
 
-    TComm second;
+    TestComm second;
     second.SetPort(kPort);
     EXPECT_THROW(second.Open(), ECommOpenError);
     EXPECT_FALSE(second.IsOpen());
@@ -136,21 +138,31 @@ TEST(CommOpenClose, PortIsHeldExclusivelyUntilClosed) {
     EXPECT_TRUE(second.IsOpen());
 }
 
-TEST(CommOpenClose, DevicePathComesFromTheEnvironmentElseTtyS) {
-    unsetenv("CAMADJ_COM1");
-    unsetenv("CAMADJ_COM3");
-    EXPECT_EQ(TComm::DevicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(TComm::DevicePath(3), "/dev/ttyS2");
-    setenv("CAMADJ_COM1", "/dev/ttyUSB0", 1);
-    EXPECT_EQ(TComm::DevicePath(1), "/dev/ttyUSB0");
-    EXPECT_EQ(TComm::DevicePath(3), "/dev/ttyS2");
-    setenv("CAMADJ_COM1", "", 1);
-    EXPECT_EQ(TComm::DevicePath(1), "/dev/ttyS0");
+// The environment is the front ends' business: a port stands for the device it was given,
+// else the PC's own port of its number, or for none with the reason.
+TEST(CommOpenClose, PortStandsForItsGivenDeviceElseTtyS) {
+    PortDevices devices;
+    EXPECT_EQ(devices.Path(1), "/dev/ttyS0");
+    EXPECT_EQ(devices.Label(3), "COM3 (/dev/ttyS2)");
+    devices.Set(1, "/dev/ttyUSB0");
+    EXPECT_EQ(devices.Path(1), "/dev/ttyUSB0");
+    EXPECT_EQ(devices.Path(3), "/dev/ttyS2");
+    devices.Set(1, "");
+    EXPECT_EQ(devices.Path(1), "/dev/ttyS0");
+
+    devices.SetNone(1, "auto", "no camera answered on a USB serial adapter (...)");
+    TComm comm;
+    comm.SetDevices(devices);
+    std::string said;
+    comm.OnDiagnostic = [&](const std::string& line) { said = line; };
+    EXPECT_THROW(comm.Open(), ECommOpenError);
+    EXPECT_EQ(said, "cannot open COM1 (auto): no camera answered on a USB serial adapter (...)");
+    EXPECT_EQ(comm.WhyNotOpen(), "no camera answered on a USB serial adapter (...)");
 }
 
 TEST(CommLine, DefaultsGiveRawLineWithRtsCtsAt9600AndLimits1024) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.Open();
     const termios t = LineOf(comm);
@@ -176,7 +188,7 @@ TEST(CommLine, DefaultsGiveRawLineWithRtsCtsAt9600AndLimits1024) {
 
 TEST(CommLine, UserDefinedRateReachesTheLineWhenBaudRateIsApplied) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.SetBaudRate(-1);
     comm.SetBaudRateUserDefined(31250);
@@ -196,7 +208,7 @@ TEST(CommLine, UserDefinedRateReachesTheLineWhenBaudRateIsApplied) {
 
 TEST(CommLine, LineSettersApplyAtOnceWhileOpen) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.Open();
 
@@ -257,7 +269,7 @@ TEST(CommLine, DataBitsParityAndStopBitsTranslateToTermiosFlags) {
 
 TEST(CommLine, EventMaskBecomesTheDriverMaskAndTheWatcherAddsReceive) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.SetEventMask({evErr});
     EXPECT_EQ(comm.DriverEventMask(), 0);
@@ -274,7 +286,7 @@ TEST(CommTransfer, WriteAcceptsExactlyOutQueueSizeBytes) {
     PtyPair pty(kPort);
     for (const std::uint16_t limit : {std::uint16_t{4096}, std::uint16_t{16}}) {
         SCOPED_TRACE(limit);
-        TComm comm;
+        TestComm comm;
         comm.SetPort(kPort);
         comm.SetOutQueueSize(limit);
         comm.Open();
@@ -287,7 +299,7 @@ TEST(CommTransfer, WriteAcceptsExactlyOutQueueSizeBytes) {
 }
 
 TEST(CommTransfer, WriteAndReadOnAClosedPortRaiseNotStarted) {
-    TComm comm;
+    TestComm comm;
     char buffer[4] = {};
     EXPECT_EQ(MessageOf([&] { comm.Write(buffer, 1); }), "通信が開始されていない。");
     EXPECT_EQ(MessageOf([&] { comm.Read(buffer, 1); }), "通信が開始されていない。");
@@ -295,7 +307,7 @@ TEST(CommTransfer, WriteAndReadOnAClosedPortRaiseNotStarted) {
 
 TEST(CommTransfer, ReadReturnsWhatArrivedWhenTheTimeOutPasses) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.Open();
     pty.Send("ab");
@@ -306,7 +318,7 @@ TEST(CommTransfer, ReadReturnsWhatArrivedWhenTheTimeOutPasses) {
 
 TEST(CommTransfer, TransfersAfterAHangUpRaiseTheInputOutputError) {
     PtyPair pty(kPort);
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.Open();
     pty.HangUp();

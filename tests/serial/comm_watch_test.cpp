@@ -21,6 +21,7 @@ namespace {
 
 using namespace serial;
 using serial_test::PtyPair;
+using serial_test::TestComm;
 using serial_test::TestEventThread;
 
 constexpr std::uint8_t kPort = 8;
@@ -69,7 +70,7 @@ class CommWatchTest : public ::testing::Test {
 
     PtyPair pty_;
     TestEventThread events_;
-    TComm comm_;
+    TestComm comm_;
     std::string received_;
     std::vector<std::string> errors_;
     int calls_ = 0;
@@ -218,7 +219,7 @@ TEST_F(CommWatchTest, ByteFFArrivesOnceAndIsCountedOnce) {
 
 TEST(CommWatchDirect, HandlerOnTheWatcherThreadMayCloseThePort) {
     PtyPair pty(kPort);
-    TComm comm;  // no event thread: handlers run on the watcher thread
+    TestComm comm;  // no event thread: handlers run on the watcher thread
     comm.SetPort(kPort);
     std::atomic<bool> closed{false};
     comm.OnCommReceive = [&](TComm& sender, std::uint16_t) {
@@ -242,7 +243,7 @@ TEST_P(CommCloseWhileReceiving, NoHandlerRunsAfterCloseReturned) {
     const bool with_event_thread = GetParam();
     PtyPair pty(kPort);
     TestEventThread events;
-    TComm comm(with_event_thread ? &events : nullptr);
+    TestComm comm(with_event_thread ? &events : nullptr);
     comm.SetPort(kPort);
     std::atomic<bool> closed{false};
     std::atomic<int> late_calls{0};

@@ -32,13 +32,14 @@ namespace {
 
 using namespace serial;
 using serial_test::PtyPair;
+using serial_test::TestComm;
 
 constexpr std::uint8_t kPort = 9;
 
 // The diagnostic line of a failed Open, or what happened instead.
 std::string OpenRefusal(const std::string& device) {
-    setenv("CAMADJ_COM9", device.c_str(), 1);
-    TComm comm;
+    serial_test::TestDevices().Set(9, device.c_str());
+    TestComm comm;
     comm.SetPort(kPort);
     std::vector<std::string> lines;
     comm.OnDiagnostic = [&](const std::string& line) { lines.push_back(line); };
@@ -70,7 +71,7 @@ TEST(PortSharing, TheLineIsLeftAsItWasFoundAtEveryClose) {
     ASSERT_TRUE(posix::SetExactLineSpeed(other, 31250));
     ASSERT_EQ(tcgetattr(other, &found), 0);
 
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -165,14 +166,14 @@ TEST_F(UucpLocks, AStaleLockIsTakenOverAndOurOwnRemovedAtEveryWayOut) {
     waitpid(ended, nullptr, 0);
     PlantLock(ended);
 
-    TComm comm;
+    TestComm comm;
     comm.SetPort(kPort);
     comm.Open();
     EXPECT_EQ(UucpLock::ReadHolder(file), getpid());
 
     // A second component in this process is refused by the exclusive use and leaves the
     // lock to the first.
-    TComm second;
+    TestComm second;
     second.SetPort(kPort);
     EXPECT_THROW(second.Open(), ECommOpenError);
     EXPECT_EQ(UucpLock::ReadHolder(file), getpid());

@@ -14,7 +14,23 @@
 #include <string>
 #include <string_view>
 
+#include "serial/comm.h"
+
 namespace serial_test {
+
+// The devices the tests' ports stand for: each PtyPair puts its path under its port number.
+inline serial::PortDevices& TestDevices() {
+    static serial::PortDevices devices;
+    return devices;
+}
+
+// A port component on the test devices as they stand when it is made.
+class TestComm : public serial::TComm {
+  public:
+    explicit TestComm(serial::EventThread* event_thread = nullptr) : TComm(event_thread) {
+        SetDevices(TestDevices());
+    }
+};
 
 class PtyPair {
   public:
@@ -26,7 +42,7 @@ class PtyPair {
         path_ = ttyname(slave);
         close(slave);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        setenv(("CAMADJ_COM" + std::to_string(port)).c_str(), path_.c_str(), 1);
+        TestDevices().Set(port, path_);
     }
     ~PtyPair() { HangUp(); }
     PtyPair(const PtyPair&) = delete;
