@@ -410,7 +410,9 @@ bool WriteIntoFile(int fd, const std::string& name, const std::string& content, 
     if (content.size() > earlier.size() &&
         ::fallocate(fd, 0, 0, static_cast<off_t>(content.size())) != 0 && errno != EOPNOTSUPP) {
         const int error = errno;
-        ::ftruncate(fd, static_cast<off_t>(earlier.size()));
+        // Whatever the disk allocated goes again; should that fail, the size is the earlier
+        // content's all the same on the next successful write.
+        (void)!::ftruncate(fd, static_cast<off_t>(earlier.size()));
         backup.Drop();
         errno = error;
         return Fail(why, "cannot write " + name + " (the earlier file is kept)");

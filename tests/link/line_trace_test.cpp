@@ -150,7 +150,7 @@ class LineTraceTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override { (void)!std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     std::string Path(const char* name) const { return dir_ + "/" + name; }
     static std::string Read(const std::string& path) {
