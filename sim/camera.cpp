@@ -76,7 +76,7 @@ void Camera::Handle(const RxEvent& e, std::vector<Action>& out) {
 
     switch (e.kind) {
         case RxEvent::Kind::kControl:
-            if (e.byte == camlink::ENQ) {
+            if (e.byte == camlink::ENQ && !babbling_) {
                 std::vector<std::uint8_t> answer(id_.begin(), id_.end());
                 answer.push_back(camlink::ACK);
                 out.push_back(Send(std::move(answer)));
@@ -99,25 +99,38 @@ void Camera::Handle(const RxEvent& e, std::vector<Action>& out) {
                     out.push_back(Send({camlink::ACK}));
                 return;
             }
-            Payload reply{};
-            const auto rule = std::find_if(faults_.status.begin(), faults_.status.end(),
-                                           [&](const StatusFault& f) { return Matches(f, c); });
-            if (rule != faults_.status.end()) {
-                reply = Refusal(c, rule->status);
-                if (rule->times > 0 && --rule->times == 0)
-                    faults_.status.erase(rule);
-            } else {
-                reply = Execute(c, state_);
-            }
-            Answer(reply, out);
+            std::uint8_t status = 0;
+            const Payload reply =
+                TakeStatusFault(c, status) ? Refusal(c, status) : Execute(c, state_);
+            Answer(reply, out, c[0] == kReadCode ? &c : nullptr);
             break;
         }
-        case RxEvent::Kind::kBlock:
+        case RxEvent::Kind::kBlock: {
             if (!BeginAnswer(out))
                 return;
-            Answer(StoreBlock(e.block, state_), out);
+            std::uint8_t status = 0;
+            Payload reply{};
+            if (TakeStatusFault(Payload{e.block.code}, status)) {
+                reply[0] = status;
+                reply[1] = e.block.code;
+            } else {
+                reply = StoreBlock(e.block, state_);
+            }
+            Answer(reply, out, nullptr);
             break;
+        }
     }
+}
+
+bool Camera::TakeStatusFault(const Payload& p, std::uint8_t& status) {
+    const auto rule = std::find_if(faults_.status.begin(), faults_.status.end(),
+                                   [&](const StatusFault& f) { return Matches(f, p); });
+    if (rule == faults_.status.end())
+        return false;
+    status = rule->status;
+    if (rule->times > 0 && --rule->times == 0)
+        faults_.status.erase(rule);
+    return true;
 }
 
 bool Camera::BeginAnswer(std::vector<Action>& out) {
@@ -127,11 +140,17 @@ bool Camera::BeginAnswer(std::vector<Action>& out) {
         out.push_back({Action::Kind::kHangUp, {}, {}});
         return false;
     }
+    if (faults_.babble_after >= 0 && frames_answered_ >= faults_.babble_after) {
+        // Each frame is still acknowledged, so the tool waits for a reply amid the noise.
+        babbling_ = true;
+        out.push_back(Send({camlink::ACK}));
+        return false;
+    }
     ++frames_answered_;
     return true;
 }
 
-void Camera::Answer(const Payload& reply, std::vector<Action>& out) {
+void Camera::Answer(const Payload& reply, std::vector<Action>& out, const Payload* read) {
     out.push_back(Send({camlink::ACK}));
     if (TakeTurn(faults_.double_ack))
         out.push_back(Send({camlink::ACK}));
@@ -140,8 +159,28 @@ void Camera::Answer(const Payload& reply, std::vector<Action>& out) {
     if (faults_.delay.count() > 0 && TakeTurn(faults_.delay_times)) {
         out.push_back({Action::Kind::kWait, {}, faults_.delay});
     }
+    // Frames that are not this command's reply, before it.
+    if (!last_reply_.empty() && TakeTurn(faults_.repeat_reply))
+        out.push_back(Send(last_reply_));
+    if (read != nullptr && TakeTurn(faults_.stray_reply))
+        out.push_back(Send(ReplyFrame(ReplyForAnotherAddress(*read, reply))));
     last_frame_ = ReplyFrame(reply);
+    last_reply_ = last_frame_;
     SendFrame(last_frame_, out);
+}
+
+void Camera::Babble(std::vector<Action>& out) {
+    Payload noise{};
+    noise[0] = camlink::kStatusDone;
+    noise[1] = 0x0C;
+    noise[2] = 0xFF;
+    noise[3] = 0xFF;
+    noise[4] = 0x5A;
+    noise[5] = 0x5A;
+    std::vector<std::uint8_t> damaged = ReplyFrame(noise);
+    damaged[damaged.size() - 3] = 0x55;
+    out.push_back(Send(std::move(damaged)));
+    out.push_back(Send(ReplyFrame(noise)));
 }
 
 void Camera::SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Action>& out) {

@@ -34,6 +34,10 @@ class Camera {
     bool FramePending() const { return receiver_.Pending(); }
     // The line went quiet in the middle of a frame: give up on it (see FrameReceiver).
     void AbandonFrame(std::vector<Action>& out);
+    // True once the camera babbles (Faults::babble_after): Babble then gives one period's
+    // noise, a frame with a wrong ETX and a good reply frame.
+    bool Babbling() const { return babbling_; }
+    void Babble(std::vector<Action>& out);
 
     const std::string& id() const { return id_; }
     void set_id(std::string id) { id_ = std::move(id); }
@@ -54,7 +58,10 @@ class Camera {
     void Handle(const RxEvent& e, std::vector<Action>& out);
     // Common start of every answered frame; false when the camera does not answer it.
     bool BeginAnswer(std::vector<Action>& out);
-    void Answer(const Payload& reply, std::vector<Action>& out);
+    // The reply frame after the ACK; `read`, when the command was a read, for the stray reply.
+    void Answer(const Payload& reply, std::vector<Action>& out, const Payload* read);
+    // A status fault for payload `p` (a block by its code), used up once: its status.
+    bool TakeStatusFault(const Payload& p, std::uint8_t& status);
     void SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Action>& out);
 
     std::string id_;
@@ -62,8 +69,10 @@ class Camera {
     Faults faults_;
     FrameReceiver receiver_;
     std::vector<std::uint8_t> last_frame_;  // sent again when the tool answers NAK
+    std::vector<std::uint8_t> last_reply_;  // the latest reply frame, for repeat_reply
     int frames_answered_ = 0;
     bool hung_up_ = false;
+    bool babbling_ = false;
     std::vector<Payload> commands_;
     std::vector<Block> blocks_;
 };

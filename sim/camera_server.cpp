@@ -129,14 +129,36 @@ void CameraServer::Changed() {
 void CameraServer::Run() {
     std::vector<std::uint8_t> buffer(4096);
     bool ended_by_itself = false;
+    Clock::time_point next_babble{};
     while (!stop_ && !hangup_requested_) {
         bool pending;
+        bool babbling;
+        std::chrono::milliseconds babble_period;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pending = camera_.FramePending();
+            babbling = camera_.Babbling();
+            babble_period = camera_.faults().babble_period;
+        }
+        if (babbling && Clock::now() >= next_babble) {
+            // A babbling camera's noise goes out on its own time, whatever the tool sends.
+            std::vector<Action> noise;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                camera_.Babble(noise);
+            }
+            if (!Perform(noise))
+                break;
+            next_babble = Clock::now() + babble_period;
+            continue;
         }
         pollfd fds[2] = {{line_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-        const int timeout = pending ? static_cast<int>(options_.frame_timeout.count()) : -1;
+        int timeout = pending ? static_cast<int>(options_.frame_timeout.count()) : -1;
+        if (babbling) {
+            const auto until =
+                std::chrono::ceil<std::chrono::milliseconds>(next_babble - Clock::now());
+            timeout = static_cast<int>(std::max<long>(0, until.count()));
+        }
         const int r = poll(fds, 2, timeout);
         if (r < 0) {
             if (errno == EINTR)
@@ -148,6 +170,9 @@ void CameraServer::Run() {
             break;
 
         std::vector<Action> actions;
+        if (r == 0 && babbling) {
+            continue;  // time for the next noise
+        }
         if (r == 0) {
             if (options_.trace)
                 options_.trace->Restarted(camlink::TraceDirection::kToCamera);

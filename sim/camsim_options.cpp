@@ -87,6 +87,20 @@ bool ParseDelay(const std::string& text, Faults& f) {
     return parts.size() == 1 || ParseTimes(parts[1], f.delay_times);
 }
 
+// N[:MS]: frames answered before the babble, and its period.
+bool ParseBabble(const std::string& text, Faults& f) {
+    const std::vector<std::string> parts = Split(text, ':');
+    unsigned long after = 0;
+    unsigned long ms = 5;
+    if (parts.size() > 2 || !ParseUnsigned(parts[0], 1'000'000, after))
+        return false;
+    if (parts.size() == 2 && (!ParseUnsigned(parts[1], 60'000, ms) || ms == 0))
+        return false;
+    f.babble_after = static_cast<int>(after);
+    f.babble_period = std::chrono::milliseconds(ms);
+    return true;
+}
+
 bool ParseSetting(const std::string& text, CamsimOptions& out) {
     const std::size_t eq = text.find('=');
     unsigned long value = 0;
@@ -186,6 +200,15 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
         } else if (name == "--double-ack") {
             if (!times_or_once(out.faults.double_ack))
                 return bad;
+        } else if (name == "--repeat-reply") {
+            if (!times_or_once(out.faults.repeat_reply))
+                return bad;
+        } else if (name == "--stray-reply") {
+            if (!times_or_once(out.faults.stray_reply))
+                return bad;
+        } else if (name == "--babble") {
+            if (!take_value() || !ParseBabble(value, out.faults))
+                return bad;
         } else if (name == "--status") {
             StatusFault f;
             if (!take_value() || !ParseStatus(value, f))
@@ -266,7 +289,19 @@ std::string CamsimUsage() {
            "                      answer commands whose payload begins with the hex bytes\n"
            "                      PREFIX with status CODE (hex) and leave them undone,\n"
            "                      e.g. --status E0:2110:all; E0:310C0010 refuses the read\n"
-           "                      of DSP EEPROM address 0010 in the middle of a copy\n"
+           "                      of DSP EEPROM address 0010 in the middle of a copy; a\n"
+           "                      block is matched by its block code (E0:72 refuses a DSP\n"
+           "                      block of type FF)\n"
+           "  --repeat-reply[=COUNT] send the previous reply frame once more after the ACK of\n"
+           "                         a command, before its reply (a camera that missed the\n"
+           "                         tool's ACK)\n"
+           "  --stray-reply[=COUNT]  before the reply to a read, send a reply for another\n"
+           "                         address (its last address byte's top bit changed) with\n"
+           "                         other data\n"
+           "  --babble N[:MS]     answer N frames, then only acknowledge them: every MS\n"
+           "                      milliseconds (default 5) a reply frame with a wrong ETX and\n"
+           "                      a good reply frame to a read nobody sends (good frames\n"
+           "                      mixed into noise)\n"
            "  --delay MS[:COUNT]  wait MS milliseconds between ACK and reply frame (default\n"
            "                      every command)\n"
            "  --hangup-after N    answer N frames, then close the line at the next one\n"

@@ -334,6 +334,15 @@ Payload Refusal(const Payload& command, std::uint8_t status) {
     return Echo(command, status);
 }
 
+Payload ReplyForAnotherAddress(const Payload& command, const Payload& reply) {
+    Payload other = reply;
+    const int last = 1 + SubAddressLength(command[1]);
+    other[static_cast<std::size_t>(last)] ^= 0x80;
+    for (std::size_t k = static_cast<std::size_t>(last) + 1; k < other.size(); ++k)
+        other[k] = static_cast<std::uint8_t>(~other[k]);
+    return other;
+}
+
 Payload StoreBlock(const Block& block, CameraState& state) {
     std::vector<std::uint16_t>& eeprom =
         block.start == camlink::SOH ? state.dsp_eeprom : state.mpu_eeprom;

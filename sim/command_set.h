@@ -22,6 +22,10 @@ Payload Execute(const Payload& command, CameraState& state);
 // a normal reply, no data.
 Payload Refusal(const Payload& command, std::uint8_t status);
 
+// A reply as the camera would give it to the read `command` at another address: the last
+// address byte the reply repeats has its top bit changed, and the data bytes are inverted.
+Payload ReplyForAnotherAddress(const Payload& command, const Payload& reply);
+
 // Stores an EEPROM image received as a block frame: word a comes as its low byte at 2a and
 // its high byte at 2a + 1. Returns the reply payload.
 Payload StoreBlock(const Block& block, CameraState& state);

@@ -21,7 +21,8 @@ inline bool TakeTurn(int& times) {
 }
 
 // Answers the commands whose payload begins with `prefix` with `status` instead of A0; such a
-// command is not carried out.
+// command is not carried out. A block frame is matched by its block code alone (72 for a DSP
+// block of type FF): a refused block is not stored.
 struct StatusFault {
     std::vector<std::uint8_t> prefix;
     std::uint8_t status = 0xE0;
@@ -34,6 +35,17 @@ struct Faults {
     int truncate = 0;     // reply frames of which only the first half reaches the line
     int no_reply = 0;     // commands acknowledged but never answered with a reply frame
     int double_ack = 0;   // commands acknowledged twice
+    // The camera's previous reply frame sent once more after the ACK of a command, before that
+    // command's reply: a camera that missed the tool's ACK of its last reply.
+    int repeat_reply = 0;
+    // Before the reply to a read, a reply for another address of the same group (the last
+    // address byte it repeats has its top bit changed) with other data.
+    int stray_reply = 0;
+    // Frames answered before the camera acknowledges frames but answers none and babbles
+    // instead: every babble_period a reply frame with a wrong byte where ETX is due, then a
+    // good reply frame to a read nobody sends (DSP EEPROM FFFF); -1 never.
+    int babble_after = -1;
+    std::chrono::milliseconds babble_period{5};
     std::vector<StatusFault> status;
     std::chrono::milliseconds delay{0};  // pause between the ACK and the reply frame
     int delay_times = kEvery;

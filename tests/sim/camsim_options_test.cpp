@@ -75,6 +75,16 @@ TEST(CamsimOptions, StatusAndDelay) {
     EXPECT_EQ(Parse({"--pty", "--delay", "40"}).faults.delay_times, sim::kEvery);
 }
 
+TEST(CamsimOptions, RepliesThatAnswerSomethingElse) {
+    const CamsimOptions o =
+        Parse({"--pty", "--repeat-reply", "--stray-reply=all", "--babble", "100:20"});
+    EXPECT_EQ(o.faults.repeat_reply, 1);
+    EXPECT_EQ(o.faults.stray_reply, sim::kEvery);
+    EXPECT_EQ(o.faults.babble_after, 100);
+    EXPECT_EQ(o.faults.babble_period, std::chrono::milliseconds(20));
+    EXPECT_EQ(Parse({"--pty", "--babble=0"}).faults.babble_period, std::chrono::milliseconds(5));
+}
+
 TEST(CamsimOptions, EepromFilesAndTheBlockHangUp) {
     const CamsimOptions o = Parse({"--pty", "--load-dsp", "a.dat", "--load-mpu=b.dat", "--save-dsp",
                                    "c.dat", "--save-mpu", "d.dat", "--hangup-in-block"});
@@ -101,6 +111,10 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--delay", "-5"},
         {"--pty", "--pace", "0"},
         {"--pty", "--adapter-latency", "256"},
+        {"--pty", "--babble"},
+        {"--pty", "--babble", "3:0"},
+        {"--pty", "--babble", "3:5:1"},
+        {"--pty", "--repeat-reply=0"},
         {"--pty", "--hangup-after"},
         {"--pty", "--load-dsp"},
         {"--pty", "--save-mpu="},

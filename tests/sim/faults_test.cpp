@@ -235,4 +235,56 @@ TEST_F(Faults, SilentCameraAnswersNothingButStillListens) {
     EXPECT_TRUE(tool.Identifies("CAMSIM-01"));
 }
 
+// Frames that are good but answer something else, each where the tool would meet it: after
+// the ACK, before the command's own reply.
+TEST_F(Faults, RepeatAndStrayRepliesComeBeforeTheTrueReply) {
+    camera.Access([](sim::Camera& c) {
+        c.state().dsp_eeprom[0x0010] = 0x1010;
+        c.state().dsp_eeprom[0x0020] = 0x2020;
+        c.faults().repeat_reply = 1;
+        c.faults().stray_reply = 1;
+    });
+    const Bytes read_0010 = {0x31, 0x0C, 0x00, 0x10};
+    // No reply before the first: nothing to repeat, and that turn is not used up.
+    tool.Write(CommandFrame(read_0010));
+    ASSERT_EQ(tool.Read(1), Bytes{ACK});
+    EXPECT_EQ(ReplyPayload(tool.Read(19)),
+              PayloadOf({0xA0, 0x0C, 0x00, 0x90, 0xEF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF}))
+        << "the stray: another address, other data";
+    EXPECT_EQ(ReplyPayload(tool.Read(19)), PayloadOf({0xA0, 0x0C, 0x00, 0x10, 0x10, 0x10}));
+    tool.Write({ACK});
+
+    tool.Write(CommandFrame({0x31, 0x0C, 0x00, 0x20}));
+    ASSERT_EQ(tool.Read(1), Bytes{ACK});
+    EXPECT_EQ(ReplyPayload(tool.Read(19)), PayloadOf({0xA0, 0x0C, 0x00, 0x10, 0x10, 0x10}))
+        << "the previous reply once more";
+    EXPECT_EQ(ReplyPayload(tool.Read(19)), PayloadOf({0xA0, 0x0C, 0x00, 0x20, 0x20, 0x20}));
+    EXPECT_TRUE(tool.Transact(read_cmd)) << "each once only";
+}
+
+TEST_F(Faults, ABabblingCameraAnswersNoMoreAndMixesGoodFramesIntoNoise) {
+    Set([](sim::Faults& f) { f.babble_after = 1; });
+    ASSERT_TRUE(tool.Transact(read_cmd));
+    tool.Write(CommandFrame(read_cmd));
+    ASSERT_EQ(tool.Read(1), Bytes{ACK}) << "acknowledged, never answered";
+    for (int i = 0; i < 3; ++i) {
+        const Bytes damaged = tool.Read(19);
+        ASSERT_EQ(damaged.size(), 19u);
+        EXPECT_NE(damaged[16], camlink::ETX);
+        EXPECT_EQ(ReplyPayload(tool.Read(19)), PayloadOf({0xA0, 0x0C, 0xFF, 0xFF, 0x5A, 0x5A}));
+    }
+    EXPECT_EQ(camera.Commands().size(), 2u);
+}
+
+TEST_F(Faults, StatusRefusesABlockByItsCode) {
+    Set([](sim::Faults& f) { f.status.push_back({{0x72}, 0xE0, 1}); });
+    const std::vector<std::uint8_t> image(512, 0x5A);
+    tool.Write(camlink::BlockFrame(camlink::SOH, 0x72, image.data(), image.size()));
+    ASSERT_EQ(tool.Read(1), Bytes{ACK});
+    EXPECT_EQ(ReplyPayload(tool.Read(19)), PayloadOf({0xE0, 0x72}));
+    EXPECT_EQ(camera.Access([](const sim::Camera& c) { return c.state().dsp_eeprom[0]; }), 0xC000)
+        << "nothing stored";
+}
+
 }  // namespace
