@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "link/hex.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 
@@ -216,9 +217,27 @@ const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {
 
 void DataWritePage::block_copy_done(int reply_kind) {
     const Side& side = SideOf(reply_kind);
-    engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kBlockTaken);
+    const camlink::LinkData& d = host_.Link();
+    // The camera's reply says whether it took the image; the reset follows either way.
+    const bool taken = trans::Done(d);
+    const std::uint8_t status = d.R(0);
+    if (taken) {
+        engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kBlockTaken);
+    } else {
+        const std::string eeprom = side.eeprom == &copies::kMpuEeprom ? "MPU" : "DSP";
+        engine_.TraceCopy(side.block_copy, side.file_name->Caption(),
+                          copies::CopyStopped("the camera refused the block (status " +
+                                              camlink::ByteToHex(status) + ")"));
+        copy_host_.Diagnostic("PC->Camera stopped: the camera refused the block for the " + eeprom +
+                              " EEPROM with status " + camlink::ByteToHex(status) +
+                              "; it is reset all the same");
+    }
     side.progress->SetPosition(side.progress->Max() - kEndStep);
     copy_host_.CameraResetClick();
+    if (!taken) {
+        host_.ShowMessage(trans::kErrorText, trans::kErrorTitle);
+        return;
+    }
     side.progress->SetPosition(side.progress->Max());
     side.same->SetChecked(true);
     side.complete->SetVisible(true);
