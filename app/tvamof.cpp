@@ -366,6 +366,9 @@ void Tvamof::SetDeadtimerEnabled(bool enabled) {
     Deadtimer_->SetEnabled(enabled);
 }
 void Tvamof::CloseWindow() {
+    // The link gave up on the camera: a copy still running ends here without its file.
+    if (trans_.TransMode == trans::kModeTransfer)
+        copies_->CopyLost(trans_.ReplyKind);
     EndProgram();
 }
 

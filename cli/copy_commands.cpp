@@ -54,10 +54,10 @@ int CameraRun::Read() {
     const Result r = session_.ReadEeprom(file_.eeprom, table);
     session_.OnProgress = nullptr;
     if (r != Result::kDone) {
-        TraceCopy(copy, o_.output, copies::FileNotWritten(session_.Problem()));
-        record.message = session_.Problem();
-        Error(Where() + ": address " + camlink::WordToHex(session_.LastAddress()),
-              session_.Problem() + "; " + o_.output + " left as it was");
+        const std::string at = "address " + camlink::WordToHex(session_.LastAddress());
+        TraceCopy(copy, o_.output, copies::FileNotWritten(at + ": " + session_.Problem()));
+        record.message = at + ": " + session_.Problem();
+        Error(Where() + ": " + at, session_.Problem() + "; " + o_.output + " left as it was");
         Report(record, r, start);
         return StatusOf(r);
     }
@@ -139,10 +139,10 @@ Result CameraRun::VerifyCamera(Record& record) {
     const Result r = session_.ReadWords(file_.eeprom.device, addresses, words);
     session_.OnProgress = nullptr;
     if (r != Result::kDone) {
-        TraceCopy(copy, o_.args[0], copies::CopyStopped(session_.Problem()));
-        record.message = session_.Problem();
-        Error(Where() + ": address " + camlink::WordToHex(session_.LastAddress()),
-              session_.Problem());
+        const std::string at = "address " + camlink::WordToHex(session_.LastAddress());
+        TraceCopy(copy, o_.args[0], copies::CopyStopped(at + ": " + session_.Problem()));
+        record.message = at + ": " + session_.Problem();
+        Error(Where() + ": " + at, session_.Problem());
         return r;
     }
     for (std::size_t i = 0; i < addresses.size(); ++i) {

@@ -90,7 +90,7 @@ std::string CsvRow(const Record& r) {
     return CsvField(r.time) + "," + CsvField(r.port) + "," +
            CsvField(camlink::PrintableText(r.camera)) + "," + CsvField(r.operation) + "," +
            CsvField(r.file) + "," + r.sha256 + "," + std::to_string(r.words) + "," + r.result +
-           "," + Seconds(r.seconds) + "\r\n";
+           "," + Seconds(r.seconds) + "," + CsvField(r.message) + "\r\n";
 }
 
 std::string JsonObject(const Record& r) {

@@ -129,14 +129,34 @@ void CopyEngine::CopyRefused(int reply_kind) {
                               "was not sent");
         return;
     }
+    copy_host_.Diagnostic("Camera->PC stopped: the camera refused the read of " + EepromOfRead() +
+                          " EEPROM address " + address + " with status " +
+                          camlink::ByteToHex(d.R(0)) + "; nothing written; " +
+                          FileLeft(reply_kind));
+}
+
+void CopyEngine::CopyLost(int reply_kind) {
+    if (reply_kind != kKindFromCameraDsp && reply_kind != kKindFromCameraMpu)
+        return;
+    const std::string address = camlink::WordToHex(trans::SentAddress(host_.Link()));
+    const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
+    if (view != nullptr && view->file_name != nullptr)
+        TraceCopy(CameraToPcOf(reply_kind == kKindFromCameraMpu), view->file_name->Caption(),
+                  copies::FileNotWritten("no reply to the read of address " + address));
+    copy_host_.Diagnostic("Camera->PC stopped: no reply came to the read of " + EepromOfRead() +
+                          " EEPROM address " + address + "; nothing written; " +
+                          FileLeft(reply_kind));
+}
+
+std::string CopyEngine::EepromOfRead() const {
+    return host_.Link().T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP";
+}
+
+std::string CopyEngine::FileLeft(int reply_kind) const {
     const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
     const QString path =
         view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
-    copy_host_.Diagnostic(
-        "Camera->PC stopped: the camera refused the read of " +
-        std::string(d.T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP") + " EEPROM address " +
-        address + " with status " + camlink::ByteToHex(d.R(0)) + "; nothing written; " +
-        (QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made"));
+    return QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made";
 }
 
 QString CopyEngine::ChooseOutputFile() {

@@ -62,6 +62,10 @@ class CopyEngine {
     // The camera refused a command of the copy of `reply_kind`, which stops there: one line
     // for the terminal names the copy, what was refused and what became of the file.
     void CopyRefused(int reply_kind);
+    // The link gave up on the camera while a copy of `reply_kind` waited for a reply (none
+    // came that answered it): a Camera->PC copy writes nothing, and the terminal and the
+    // trace name the address it stopped at.
+    void CopyLost(int reply_kind);
 
     // SaveDialog1, then the overwrite question for an existing file. Empty when the operator
     // cancelled or answered No.
@@ -93,6 +97,10 @@ class CopyEngine {
   private:
     const CopyView* ViewFor(int page, std::uint8_t reply_kind) const;
     void WriteReadBackFile(const CopyView* view);
+    // Of a Camera->PC copy that stopped: "DSP" or "MPU" for the read held in TxFrame, and
+    // what became of the copy's file ("the earlier file is kept", "no file was made").
+    std::string EepromOfRead() const;
+    std::string FileLeft(int reply_kind) const;
 
     trans::PageHost& host_;
     CopyHost& copy_host_;

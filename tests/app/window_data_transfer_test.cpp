@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "link/supervisor.h"
 #include "pages/copy_engine.h"
 #include "pages/data_copy_group.h"
 #include "pages/data_write.h"
@@ -436,6 +437,80 @@ TEST_F(WindowDataTransferTest, DebugGroupCopiesTheDspEepromOutAndLineByLineBack)
     EXPECT_EQ(Group().ProgressBar1->Position(), 8194);
     EXPECT_EQ(Group().ProgressBar1->CountText(), "8194 / 8194 bytes");
     EXPECT_EQ(Group().Label22->Caption(), "PC->Camera");
+}
+
+// Cameras whose good frames answer something else: the file holds each address's own word,
+// or, when no reply to a read comes, the tool gives up and writes nothing, saying where.
+TEST_F(WindowDataTransferTest, CameraToPcTakesEachWordFromItsOwnReply) {
+    StartCamera();
+    const auto dsp = Pattern(0x2468);
+    FillEeproms(dsp, Pattern(3));
+    Connect(1);
+    const std::pair<const char*, std::function<void(sim::Faults&)>> cameras[] = {
+        {"its last reply again", [](sim::Faults& f) { f.repeat_reply = sim::kEvery; }},
+        {"a reply for another address", [](sim::Faults& f) { f.stray_reply = sim::kEvery; }},
+    };
+    for (const auto& [what, set] : cameras) {
+        SCOPED_TRACE(what);
+        Camera([&](sim::Camera& c) {
+            c.faults() = {};
+            set(c.faults());
+        });
+        const QString path = File(what);
+        dialogs.QueueFileName(path);
+        Page().CtopOK2->click();
+        ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible(); })) << Diagnosis();
+        EXPECT_EQ(Contents(path), ExpectedFile(0x0C, 256, dsp));
+    }
+    EXPECT_EQ(CountBoxes(" Serial Port not connected ", "Comm.ERR"), 0);
+}
+
+TEST_F(WindowDataTransferTest, ABabblingCameraEndsTheCopyWithoutWritingItsFile) {
+    StartCamera();
+    Connect(1);
+    const QString path = File("kept.dat");
+    Put(path, "earlier\r\n");
+    dialogs.QueueConfirm(true);
+    const int answered = static_cast<int>(Commands().size());
+    Camera([&](sim::Camera& c) { c.faults().babble_after = answered + 0x10; });
+    dialogs.QueueFileName(path);
+    ::testing::internal::CaptureStderr();
+    Page().CtopOK2->click();
+    const bool gave_up = QTest::qWaitFor(
+        [&] { return CountBoxes(" Serial Port not connected ", "Comm.ERR") == 1; }, 20000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(gave_up) << Diagnosis();
+    EXPECT_LE(CountBoxes("sr_err1", "recv_chr"), camlink::LinkSupervisor::kReceiveErrorLimit);
+    EXPECT_EQ(Contents(path), "earlier\r\n");
+    EXPECT_FALSE(Page().complete2->Visible());
+    EXPECT_NE(err.find(": Camera->PC stopped: no reply came to the read of DSP EEPROM address "
+                       "0010; nothing written; the earlier file is kept\n"),
+              std::string::npos)
+        << err;
+}
+
+// The camera refuses the block: " Error ", no "Complete", "Same File Name" as it was, the
+// status said on the terminal, and the reset follows all the same.
+TEST_F(WindowDataTransferTest, ABlockTheCameraRefusesIsShownAndTheResetStillFollows) {
+    StartCamera();
+    Connect(1);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, Pattern(9)));
+    const std::vector<std::uint16_t> before = DspEeprom(256);
+    Camera([](sim::Camera& c) { c.faults().status.push_back({{0x72}, 0xE3, 1}); });
+    dialogs.QueueFileName(File("image.dat"));
+    ::testing::internal::CaptureStderr();
+    Page().ptocOk2->click();
+    const bool refused = WaitIdleWith([&] { return CountBoxes(" Error ", "ERR") == 1; });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(refused) << Diagnosis();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Resets() == 1; }, 5000));
+    EXPECT_FALSE(Page().complete2->Visible());
+    EXPECT_FALSE(Page().Same->Checked());
+    EXPECT_EQ(DspEeprom(256), before);
+    EXPECT_NE(err.find(": PC->Camera stopped: the camera refused the block for the DSP EEPROM "
+                       "with status E3; it is reset all the same\n"),
+              std::string::npos)
+        << err;
 }
 
 // A refused read stops the copy where it is; the terminal names the copy, the address and

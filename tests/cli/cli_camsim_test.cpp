@@ -227,6 +227,48 @@ TEST_F(CliCamsimTest, TheLastAckLeavesBeforeThePortCloses) {
     EXPECT_EQ(lost, 0) << "runs of 10 whose last ACK never reached the camera";
 }
 
+// Cameras whose good frames answer something else: the camera's last reply sent again before
+// each reply (it missed the ACK), a reply for another address before each, and a camera that
+// turns to noise with good frames in it after 16 reads. read and verify take each word from
+// its own reply, or fail naming the address with the earlier file as it was: never exit 0
+// with a word the camera gave for another address.
+TEST_F(CliCamsimTest, ReadAndVerifyTakeOnlyTheRepliesToTheirOwnReads) {
+    Write(File("seed.dat"), Image(0x1357));
+    for (const char* knob : {"--repeat-reply=all", "--stray-reply=all"}) {
+        SCOPED_TRACE(knob);
+        CamsimProcess camsim({"--load-dsp", File("seed.dat"), knob});
+        ASSERT_FALSE(camsim.Path().isEmpty());
+        Outcome o =
+            RunCli({"--port", camsim.Path(), "read", "--eeprom", "dsp", "-o", File("read.dat")});
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_TRUE(Read(File("read.dat")) == Image(0x1357)) << "a word of another address";
+        o = RunCli({"--port", camsim.Path(), "verify", File("seed.dat")});
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    }
+
+    Write(File("kept.dat"), "earlier\r\n");
+    for (const char* command : {"read", "verify"}) {
+        SCOPED_TRACE(command);
+        CamsimProcess camsim({"--load-dsp", File("seed.dat"), "--babble", "16"});
+        ASSERT_FALSE(camsim.Path().isEmpty());
+        QStringList args = {"--port", camsim.Path(), "--log", File("log.csv"), command};
+        args += std::string(command) == "read"
+                    ? QStringList{"--eeprom", "dsp", "-o", File("kept.dat")}
+                    : QStringList{File("seed.dat")};
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.status, 3) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(": address 0010: giving up: the line on"))
+            << o.err.toStdString();
+        EXPECT_EQ(Read(File("kept.dat")), "earlier\r\n");
+    }
+    const QStringList rows = QString::fromStdString(Read(File("log.csv"))).split("\r\n");
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(rows[i].contains(",lost,")) << rows[i].toStdString();
+        EXPECT_TRUE(rows[i].contains("address 0010: giving up")) << rows[i].toStdString();
+    }
+}
+
 TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     Write(File("image.dat"), Image(0x5A5A));
     const QString link = File("camera");
@@ -262,8 +304,8 @@ TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     ASSERT_EQ(log.size(), 3);  // two rows and the empty text after the last line end
     const QStringList a = log[0].split(',');
     const QStringList b = log[1].split(',');
-    ASSERT_EQ(a.size(), 9);
-    ASSERT_EQ(b.size(), 9);
+    ASSERT_EQ(a.size(), 10);
+    ASSERT_EQ(b.size(), 10);
     EXPECT_EQ(a[1], link);
     EXPECT_EQ(a[2], "CAM-A");
     EXPECT_EQ(b[2], "CAM-B");
@@ -274,6 +316,7 @@ TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     EXPECT_EQ(a[6], "256");
     EXPECT_EQ(a[7], "ok");
     EXPECT_EQ(b[7], "ok");
+    EXPECT_EQ(a[9], "");  // no message when done
     EXPECT_EQ(QString(station.readAllStandardOutput()).count("\"result\":\"ok\""), 2);
     ASSERT_TRUE(StopAndSave(second));
     EXPECT_EQ(Read(File("saved-b.dat")), Image(0x5A5A));
