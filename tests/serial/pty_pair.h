@@ -30,6 +30,11 @@ class TestComm : public serial::TComm {
     explicit TestComm(serial::EventThread* event_thread = nullptr) : TComm(event_thread) {
         SetDevices(TestDevices());
     }
+    // The watcher ends before this part of the object does: its notifications call the
+    // component's virtual functions.
+    ~TestComm() { Close(); }
+    TestComm(const TestComm&) = delete;
+    TestComm& operator=(const TestComm&) = delete;
 };
 
 class PtyPair {
