@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "app/end_signals.h"
 #include "app/program_options.h"
 #include "app/tvamof.h"
 #include "link/line_trace.h"
 #include "link/port_probe.h"
+#include "serial/end_signals.h"
+#include "serial/qt_end_signals.h"
 #include "transactions/command_set.h"
 #include "ui/dialogs.h"
 #include "ui/font.h"
@@ -23,7 +24,19 @@
 
 namespace app {
 
+namespace {
+
+// Ended by a signal: said so in the exit status, as the shell would (130 for Ctrl+C).
+int EndStatus(int status) {
+    return serial::EndSignal() != 0 ? 128 + serial::EndSignal() : status;
+}
+
+}  // namespace
+
 int RunProgram(int mode, const char* program, int argc, char** argv) {
+    // From the first instruction on, Ctrl+C, a kill or the terminal hanging up end the program
+    // through the window's own end, whenever the window can take it.
+    serial::InstallEndSignals({.restart = true, .ignore_sigpipe = true});
     const app::CommandLine line = app::ParseCommandLine(program, {argv + 1, argv + argc});
     switch (line.action) {
         case app::CommandLine::Action::kPrint:
@@ -59,16 +72,27 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
     ui::ApplyApplicationFont(application);
     ui::QtDialogs dialogs(nullptr);
+    // A signal while the window is being built (inside the open-error box of COM1, with COM2
+    // connecting behind it) closes the boxes so the building ends; the window then ends as
+    // at every other way out.
+    app::Tvamof* window = nullptr;
+    serial::QtEndSignals end_signals([&window, &dialogs](int) {
+        if (window != nullptr) {
+            window->CloseWindow();
+        } else {
+            dialogs.CloseAll();
+        }
+    });
     app::Tvamof vamof(mode, dialogs, devices, {}, trace.get());
+    window = &vamof;
+    if (serial::EndSignal() != 0)
+        vamof.CloseWindow();
     // Giving up on the connection while the window was being built (inside the open-error
     // box of COM1) has ended the program already.
     if (vamof.Ended())
-        return 0;
-    app::EndOnSignals([&vamof] { vamof.CloseWindow(); });
+        return EndStatus(0);
     vamof.show();
-    const int status = QApplication::exec();
-    // Ended by a signal: said so in the exit status, as the shell would (130 for Ctrl+C).
-    return app::EndingSignal() != 0 ? 128 + app::EndingSignal() : status;
+    return EndStatus(QApplication::exec());
 }
 
 }  // namespace app

@@ -2,34 +2,15 @@
 // record of the camera (JSON object, log row), and identify, which is nothing more.
 #include "cli/camera_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "cli/camera_commands.h"
 #include "link/hex.h"
 #include "link/line_trace.h"
 #include "serial/comm.h"
+#include "serial/end_signals.h"
 
 namespace cli {
-
-namespace {
-
-int g_signal_write = -1;
-volatile sig_atomic_t g_signal = 0;
-
-void OnSignal(int number) {
-    const int saved = errno;
-    g_signal = number;
-    const char b = 's';
-    (void)!write(g_signal_write, &b, 1);
-    errno = saved;
-}
-
-}  // namespace
 
 const char* ResultName(Result r) {
     switch (r) {
@@ -57,7 +38,7 @@ int StatusOf(Result r) {
         case Result::kLost:
             return kExitNoCamera;
         case Result::kInterrupted:
-            return 128 + static_cast<int>(g_signal);
+            return 128 + serial::EndSignal();
     }
     return kExitNoCamera;
 }
@@ -80,20 +61,7 @@ int CameraRun::Run() {
 }
 
 void CameraRun::InstallSignals() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    g_signal_write = fds[1];
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    signals_ = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
-    QObject::connect(signals_.get(), &QSocketNotifier::activated, [this, fd = fds[0]] {
-        char b[16];
-        while (read(fd, b, sizeof b) > 0) {
-        }
+    signals_ = std::make_unique<serial::QtEndSignals>([this](int) {
         if (!session_.Interrupted() && o_.command == "station")
             std::fprintf(stderr,
                          "camadjust-cli: %s: stopping; a camera being written is finished "

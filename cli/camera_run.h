@@ -5,8 +5,6 @@
 // camera.
 #pragma once
 
-#include <QSocketNotifier>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/session.h"
+#include "serial/qt_end_signals.h"
 
 namespace camlink {
 class LineTrace;
@@ -68,7 +67,7 @@ class CameraRun {
     std::string port_;
     camlink::LineTrace* trace_;
     Session session_;
-    std::unique_ptr<QSocketNotifier> signals_;
+    std::unique_ptr<serial::QtEndSignals> signals_;
     FileImage file_;
     bool log_failed_ = false;
 };

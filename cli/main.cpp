@@ -13,9 +13,13 @@
 #include "cli/options.h"
 #include "link/line_trace.h"
 #include "link/port_probe.h"
+#include "serial/end_signals.h"
 #include "transactions/command_set.h"
 
 int main(int argc, char** argv) {
+    // Ctrl+C, a kill or a hang-up end a wait at once and a copy before its next command, and
+    // a closed standard output is a write error, never the end of a station's log.
+    serial::InstallEndSignals({.restart = true, .ignore_sigpipe = true});
     cli::Options options;
     const std::string error =
         cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options);

@@ -2,7 +2,6 @@
 // tests that start and stop it by pid. Standard output carries only the line's path.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "camadjust/version.h"
 #include "link/line_trace.h"
+#include "serial/end_signals.h"
 #include "sim/camera_server.h"
 #include "sim/camsim_options.h"
 #include "sim/eeprom_files.h"
@@ -25,15 +25,6 @@
 #include "transactions/command_set.h"
 
 namespace {
-
-int g_wake_write = -1;
-
-void OnSignal(int) {
-    const int saved = errno;
-    const char b = 'x';
-    (void)!write(g_wake_write, &b, 1);
-    errno = saved;
-}
 
 // End of file on standard input ends camsim only when someone holds the other end: a pipe,
 // a socket, or the terminal with camsim in the foreground (a background job reading the
@@ -50,6 +41,9 @@ bool StdinSignalsEnd() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C, a kill or a hang-up end the serving loop below, which saves the EEPROMs asked
+    // for; a second one ends camsim at once.
+    serial::InstallEndSignals({.restart = false, .ignore_sigpipe = true});
     sim::CamsimOptions options;
     const std::string error =
         sim::ParseCamsimOptions(std::vector<std::string>(argv + 1, argv + argc), options);
@@ -66,18 +60,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The server's end (the line hung up for good) wakes the loop as a signal does.
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("camsim: pipe");
         return 1;
     }
-    g_wake_write = wake[1];
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
     // The EEPROMs as the files given say, before the line is served.
     sim::CameraState start;
@@ -143,16 +131,18 @@ int main(int argc, char** argv) {
 
     bool watch_stdin = StdinSignalsEnd();
     for (;;) {
-        pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int r = poll(fds, watch_stdin ? 2 : 1, -1);
+        pollfd fds[3] = {{serial::EndSignalDescriptor(), POLLIN, 0},
+                         {wake[0], POLLIN, 0},
+                         {STDIN_FILENO, POLLIN, 0}};
+        const int r = poll(fds, watch_stdin ? 3 : 2, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[0].revents != 0)
+        if (fds[0].revents != 0 || fds[1].revents != 0)
             break;
-        if (watch_stdin && fds[1].revents != 0) {
+        if (watch_stdin && fds[2].revents != 0) {
             char buffer[256];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n == 0)

@@ -316,10 +316,10 @@ std::string CamsimUsage() {
            "                      chips' default, 1 what low latency sets)\n"
            "  --silent            answer nothing at all (a dead camera)\n"
            "\n"
-           "camsim serves until SIGTERM or SIGINT, until the camera hangs up, or until its\n"
-           "standard input reaches end of file; the last only when standard input is a pipe,\n"
-           "a socket or the controlling terminal in the foreground, so that camsim started\n"
-           "with </dev/null serves on.\n";
+           "camsim serves until SIGTERM, SIGINT or SIGHUP, until the camera hangs up, or until\n"
+           "its standard input reaches end of file; the last only when standard input is a\n"
+           "pipe, a socket or the controlling terminal in the foreground, so that camsim\n"
+           "started with </dev/null serves on. A second such signal ends it at once.\n";
 }
 
 }  // namespace sim

@@ -41,11 +41,12 @@ namespace {
 using testsupport::BinDir;
 using testsupport::CamsimProcess;
 
-// Starts camadjust offscreen with COM1 on `com1` and no COM2.
-void StartTool(QProcess& tool, const QString& com1, const QStringList& arguments = {}) {
+// Starts camadjust offscreen with COM1 on `com1` and COM2 on `com2` (none by default).
+void StartTool(QProcess& tool, const QString& com1, const QStringList& arguments = {},
+               const QString& com2 = "/nonexistent/com2") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CAMADJ_COM1", com1);
-    env.insert("CAMADJ_COM2", "/nonexistent/com2");
+    env.insert("CAMADJ_COM2", com2);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     tool.setProcessEnvironment(env);
     tool.start(BinDir() + "/camadjust", arguments);
@@ -79,10 +80,18 @@ TEST(EndToEnd, ProgramConnectsToCamsimAndReadsItsPage) {
 }
 
 // Ctrl+C, a kill or the terminal's hang-up end the program as its Exit does: the port's
-// settings are as the program found them and its lock file is gone.
+// settings are as the program found them and its lock file is gone. Also while the window is
+// still being built, connected on COM2 behind the box that says COM1 cannot be opened.
 TEST(EndToEnd, ASignalEndsTheProgramAndLeavesThePortAsFound) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool behind_com1_box;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false},
+                         Case{SIGTERM, true}, Case{SIGHUP, true}}) {
+        const int signal = c.signal;
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << signal << (c.behind_com1_box ? " box" : ""));
         CamsimProcess camsim;
         ASSERT_FALSE(camsim.Path().isEmpty());
         const int line = open(camsim.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
@@ -95,7 +104,11 @@ TEST(EndToEnd, ASignalEndsTheProgramAndLeavesThePortAsFound) {
                                  serial::UucpLock::FileName(camsim.Path().toStdString());
 
         QProcess tool;
-        StartTool(tool, camsim.Path());
+        if (c.behind_com1_box) {
+            StartTool(tool, "/nonexistent/com1", {}, camsim.Path());
+        } else {
+            StartTool(tool, camsim.Path());
+        }
         ASSERT_TRUE(tool.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !camsim.Commands().empty(); }, 10000));
         termios raw{};
