@@ -49,6 +49,12 @@ CameraRun::CameraRun(const Options& o, const serial::PortDevices& devices,
 
 int CameraRun::Run() {
     InstallSignals();
+    // A log that cannot take a row is said before the camera is touched: a camera written
+    // and not recorded would look to a script as if nothing had happened.
+    if (std::string why; !o_.log.empty() && !AppendToFile(o_.log, {}, &why)) {
+        Error(o_.log, "cannot append to the log: " + why + "; the camera was not touched");
+        return kExitFileError;
+    }
     if (o_.command == "identify")
         return Identify();
     if (o_.command == "read")
@@ -62,7 +68,7 @@ int CameraRun::Run() {
 
 void CameraRun::InstallSignals() {
     signals_ = std::make_unique<serial::QtEndSignals>([this](int) {
-        if (!session_.Interrupted() && o_.command == "station")
+        if (!session_.Interrupted() && writing_)
             std::fprintf(stderr,
                          "camadjust-cli: %s: stopping; a camera being written is finished "
                          "first\n",
@@ -94,29 +100,29 @@ bool CameraRun::Report(Record& r, Result result, std::chrono::steady_clock::time
     r.camera = session_.CameraId();
     if (r.result.empty())
         r.result = ResultName(result);
+    // The row first: a standard output nobody reads any more never costs the log a row.
+    bool logged = true;
+    if (std::string why; !o_.log.empty() && !AppendToFile(o_.log, CsvRow(r), &why)) {
+        Error(o_.log, "cannot append the log row: " + why);
+        log_failed_ = true;
+        logged = false;
+    }
     if (o_.json) {
         std::fputs(JsonObject(r).c_str(), stdout);
         std::fflush(stdout);
     }
-    if (o_.log.empty())
-        return true;
-    std::string why;
-    if (AppendToFile(o_.log, CsvRow(r), &why))
-        return true;
-    Error(o_.log, "cannot append the log row: " + why);
-    log_failed_ = true;
-    return false;
+    return logged;
 }
 
-bool CameraRun::Connect(Record& record, std::chrono::milliseconds wait) {
+Result CameraRun::Connect(Record& record, std::chrono::milliseconds wait) {
     const auto start = std::chrono::steady_clock::now();
     const Result r = session_.Connect(wait);
     if (r == Result::kDone)
-        return true;
+        return r;
     record.message = session_.Problem();
     Error(port_, session_.Problem());
     Report(record, r, start);
-    return false;
+    return r;
 }
 
 void CameraRun::TraceCopy(const std::string& what, const std::string& file,
@@ -128,8 +134,8 @@ void CameraRun::TraceCopy(const std::string& what, const std::string& file,
 int CameraRun::Identify() {
     Record record = NewRecord("identify", {});
     const auto start = std::chrono::steady_clock::now();
-    if (!Connect(record, kConnectWait))
-        return kExitNoCamera;
+    if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
+        return StatusOf(r);
     if (!o_.json)
         std::printf("%s\n", camlink::PrintableText(session_.CameraId()).c_str());
     return Report(record, Result::kDone, start) ? kExitDone : kExitFileError;

@@ -45,8 +45,8 @@ class CameraRun {
     int Verify();
     int Station();
 
-    // Connects for `record`; false (the error said, the record finished) when no camera.
-    bool Connect(Record& record, std::chrono::milliseconds wait);
+    // Connects for `record`; unless kDone, the error said and the record finished.
+    Result Connect(Record& record, std::chrono::milliseconds wait);
     // Writes the file to the camera connected, and verifies it when asked.
     Result WriteCamera(Record& record, bool verify);
     Result VerifyCamera(Record& record);
@@ -56,9 +56,11 @@ class CameraRun {
     Record NewRecord(const std::string& operation, const std::string& file);
     std::string Where() const;
     void InstallSignals();
-    // Whether a camera answers, asked once. The question takes at least a poll's period, also
-    // when the camera answers at once if `whole_period`.
-    Result Poll(bool whole_period);
+    // Whether a camera answers, asked once: of the camera `staying` on the jig (the question
+    // takes the whole period when it answers), or of the jig waiting for the next (the whole
+    // period when none answers).
+    Result Poll(bool staying);
+    bool WaitUntilGone();
     // A line in the line trace, when one is written: the copy `what` of `file` has started or
     // ended (`how`), worded as the window's copies word theirs.
     void TraceCopy(const std::string& what, const std::string& file, const std::string& how);
@@ -70,6 +72,9 @@ class CameraRun {
     std::unique_ptr<serial::QtEndSignals> signals_;
     FileImage file_;
     bool log_failed_ = false;
+    bool last_poll_answered_ = false;
+    bool writing_ = false;       // a station's camera is being written, and is finished first
+    std::string setup_problem_;  // why the port could not be opened, as last said
 };
 
 }  // namespace cli

@@ -44,8 +44,8 @@ int CameraRun::Read() {
         Error({}, why + "; the camera was not read");
         return kExitFileError;
     }
-    if (!Connect(record, kConnectWait))
-        return kExitNoCamera;
+    if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
+        return StatusOf(r);
     Progress progress("read " + EepromName(file_.eeprom), copies::kWordsRead, "words");
     session_.OnProgress = [&](int done) { progress.Update(done); };
     const char* copy = copies::CameraToPcCopy(file_.eeprom);
@@ -176,8 +176,8 @@ int CameraRun::Write() {
         return kExitFileError;
     Record record = NewRecord("write", o_.args[0]);
     const auto start = std::chrono::steady_clock::now();
-    if (!Connect(record, kConnectWait))
-        return kExitNoCamera;
+    if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
+        return StatusOf(r);
     const Result r = WriteCamera(record, false);
     const bool logged = Report(record, r, start);
     return r != Result::kDone ? StatusOf(r) : logged ? kExitDone : kExitFileError;
@@ -188,8 +188,8 @@ int CameraRun::Verify() {
         return kExitFileError;
     Record record = NewRecord("verify", o_.args[0]);
     const auto start = std::chrono::steady_clock::now();
-    if (!Connect(record, kConnectWait))
-        return kExitNoCamera;
+    if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
+        return StatusOf(r);
     const Result r = VerifyCamera(record);
     record.words = static_cast<int>(file_.words.size());
     const bool logged = Report(record, r, start);

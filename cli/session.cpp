@@ -15,7 +15,7 @@ Session::Session(const serial::PortDevices& devices, camlink::LineTrace* trace)
     comm_.SetDevices(devices);
     comm_.SetEventMask({serial::evErr});
     comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
-        supervisor_->comm_rcv(sender, size);
+        Received(sender, size);
     };
     comm_.OnCommEvent = [this](serial::TComm& sender, serial::TCommEventMask mask) {
         supervisor_->Comm1CommEvent(sender, mask);
@@ -34,6 +34,11 @@ Session::Session(const serial::PortDevices& devices, camlink::LineTrace* trace)
     dead_timer_.setSingleShot(true);
     QObject::connect(&dead_timer_, &QTimer::timeout, &context_,
                      [this] { supervisor_->DeadtimerTimer(); });
+    quiet_timer_.setSingleShot(true);
+    QObject::connect(&quiet_timer_, &QTimer::timeout, &context_, [this] {
+        if (!connecting_ && !finished_)
+            Finish(Result::kDone);
+    });
     wait_timer_.setSingleShot(true);
     QObject::connect(&wait_timer_, &QTimer::timeout, &context_, [this] {
         if (connecting_) {
@@ -60,7 +65,22 @@ void Session::Close() {
     }
 }
 
-Session::Result Session::Connect(std::chrono::milliseconds wait) {
+void Session::Received(serial::TComm& sender, std::uint16_t size) {
+    if (receiving_ == Receiving::kSupervisor) {
+        supervisor_->comm_rcv(sender, size);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(size);
+    sender.Read(bytes.data(), size);
+    if (trace_ != nullptr) {
+        trace_->Bytes(camlink::TraceDirection::kFromCamera, bytes.data(), bytes.size());
+        trace_->Event("link", "dropped: no exchange awaits these bytes");
+    }
+    if (quiet_timer_.isActive())
+        quiet_timer_.start();
+}
+
+Session::Result Session::Connect(std::chrono::milliseconds wait, bool unsent) {
     // The port stays open from one question to the next, as the window keeps it: it is opened
     // afresh only when it is not open or its line has hung up.
     const bool reopen = !comm_.IsOpen() || !comm_.WatcherRunning();
@@ -72,13 +92,17 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
                                                             trans::AnswersCommand);
     camera_id_.clear();
     connecting_ = true;
+    stops_at_once_ = true;
     const Result result = Run([&] {
         if (interrupted_) {
             Finish(Result::kInterrupted);
             return;
         }
         wait_timer_.start(static_cast<int>(wait.count()));
+        receiving_ = Receiving::kSupervisor;
         if (!reopen) {
+            // Notifications posted before this call have been handled (and dropped) by now.
+            comm_.Purge(unsent);
             supervisor_->IdEnq();
             return;
         }
@@ -93,7 +117,25 @@ Session::Result Session::Connect(std::chrono::milliseconds wait) {
     return result;
 }
 
+Session::Result Session::Settle(std::chrono::milliseconds quiet,
+                                std::chrono::milliseconds longest) {
+    stops_at_once_ = true;
+    return Run([&] {
+        if (interrupted_) {
+            Finish(Result::kInterrupted);
+            return;
+        }
+        quiet_timer_.start(static_cast<int>(quiet.count()));
+        wait_timer_.start(static_cast<int>(longest.count()));
+    });
+}
+
+bool Session::FarEndPresent() const {
+    return comm_.CtsState().value_or(true);
+}
+
 Session::Result Session::Pause(std::chrono::milliseconds wait) {
+    stops_at_once_ = true;
     return Run([&] {
         if (interrupted_) {
             Finish(Result::kInterrupted);
@@ -105,9 +147,10 @@ Session::Result Session::Pause(std::chrono::milliseconds wait) {
 
 void Session::Interrupt() {
     interrupted_ = true;
-    // A copy stops before its next command; a wait ends now.
-    if (connecting_ || wait_timer_.isActive()) {
+    // A wait ends now; a copy stops before its next command.
+    if (loop_ != nullptr && stops_at_once_) {
         wait_timer_.stop();
+        quiet_timer_.stop();
         Finish(Result::kInterrupted);
     }
 }
@@ -126,6 +169,10 @@ Session::Result Session::Run(const std::function<void()>& start) {
     if (!finished_)
         loop.exec();
     loop_ = nullptr;
+    stops_at_once_ = false;
+    receiving_ = Receiving::kDropped;
+    wait_timer_.stop();
+    quiet_timer_.stop();
     on_reply_ = nullptr;
     on_released_ = nullptr;
     return result_;
@@ -138,6 +185,8 @@ void Session::Finish(Result result) {
         problem_ = "interrupted";
     finished_ = true;
     result_ = result;
+    // What comes after the end of the operation is no longer awaited.
+    receiving_ = Receiving::kDropped;
     if (loop_ != nullptr)
         loop_->quit();
 }
@@ -173,7 +222,11 @@ Session::Result Session::ReadEeprom(const copies::Eeprom& eeprom, copies::ReadBa
             supervisor_->SrCommand(4);
         }
     };
-    return Run([&] { Send(trans::cmd::EepromRead(eeprom.device, 0)); });
+    stops_at_once_ = true;
+    return Run([&] {
+        receiving_ = Receiving::kSupervisor;
+        Send(trans::cmd::EepromRead(eeprom.device, 0));
+    });
 }
 
 Session::Result Session::ReadWords(std::uint8_t device, const std::vector<std::uint16_t>& addresses,
@@ -195,7 +248,11 @@ Session::Result Session::ReadWords(std::uint8_t device, const std::vector<std::u
             Send(trans::cmd::EepromRead(device, addresses[words.size()]));
         }
     };
-    return Run([&] { Send(trans::cmd::EepromRead(device, addresses.front())); });
+    stops_at_once_ = true;
+    return Run([&] {
+        receiving_ = Receiving::kSupervisor;
+        Send(trans::cmd::EepromRead(device, addresses.front()));
+    });
 }
 
 Session::Result Session::WriteBlock(const copies::BlockWrite& block) {
@@ -212,6 +269,7 @@ Session::Result Session::WriteBlock(const copies::BlockWrite& block) {
         Send(trans::cmd::CameraReset());
     };
     return Run([&] {
+        receiving_ = Receiving::kSupervisor;
         if (supervisor_->BeginBlock())
             supervisor_->WriteBlock(block.frame, block.first_write);
     });
@@ -226,13 +284,16 @@ Session::Result Session::WriteLines(datfile::DatInput& input, int& lines_sent) {
         ++lines_sent;
         if (OnProgress)
             OnProgress(lines_sent);
-        if (copies::ReadLineIntoFrame(input, line, link_.TxFrame) == 1) {
+        if (interrupted_) {
+            Finish(Result::kInterrupted);
+        } else if (copies::ReadLineIntoFrame(input, line, link_.TxFrame) == 1) {
             supervisor_->SrCommand(static_cast<int>(camlink::kPayloadSize));
         } else {
             Finish(Result::kDone);
         }
     };
     return Run([&] {
+        receiving_ = Receiving::kSupervisor;
         if (copies::ReadLineIntoFrame(input, line, link_.TxFrame) == 1) {
             supervisor_->SrCommand(static_cast<int>(camlink::kPayloadSize));
         } else {
@@ -244,6 +305,10 @@ Session::Result Session::WriteLines(datfile::DatInput& input, int& lines_sent) {
 void Session::SetStatusPanel(int /*panel*/, const std::string& /*text*/) {}
 
 void Session::ShowMessage(const std::string& text, const std::string& title) {
+    // The operation is over: what the supervisor still parses of the same read (a camera's
+    // answers to earlier questions) is noise the station ignores; the trace has it.
+    if (receiving_ == Receiving::kDropped)
+        return;
     // The supervisor's give-up box comes with its reason through Diagnostic; the others are
     // receive errors the supervision recovers from, said on the terminal as they happen.
     if (title == "Comm.ERR")

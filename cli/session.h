@@ -47,14 +47,24 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     Session& operator=(const Session&) = delete;
 
     // Opens the port (unless it is open and its line up) and sends ENQ; kDone once the camera
-    // has sent its identification and ACK, kNoCamera when nothing did within `wait`.
-    Result Connect(std::chrono::milliseconds wait);
+    // has sent its identification and ACK, kNoCamera when nothing did within `wait`. What the
+    // camera sent before the ENQ went out (answers to earlier questions) is dropped first, and
+    // with `unsent` also what still waits to be sent (ENQs the handshake held back while no
+    // camera was on the line), so only the answer to this ENQ is taken.
+    Result Connect(std::chrono::milliseconds wait, bool unsent = false);
+    // Drops what the camera sends until the line has been quiet for `quiet` (answers to
+    // earlier questions still on their way), at most for `longest`.
+    Result Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds longest);
+    // False when the line's CTS says that nobody is on the far end; true where it says
+    // somebody is, or where the line has no modem lines (a pseudo-terminal).
+    bool FarEndPresent() const;
     // Lets go of the port.
     void Close();
     // Waits for `wait` or until Interrupt; kInterrupted when interrupted.
     Result Pause(std::chrono::milliseconds wait);
-    // Ends a wait for a camera at once and stops a copy before its next command; a block and
-    // the reset after it are always completed.
+    // Ends any wait at once (connecting, a reply to a read, a pause) and stops a copy before
+    // its next command; a block with the reset after it, and a line being written, are
+    // completed first.
     void Interrupt();
     bool Interrupted() const { return interrupted_; }
 
@@ -118,6 +128,11 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     // carried out and the copy may go on.
     bool Confirmed();
 
+    // Where received bytes go: to the supervisor while an exchange is under way, otherwise
+    // they are dropped (and traced): nothing the camera sends unasked touches a copy.
+    enum class Receiving { kSupervisor, kDropped };
+    void Received(serial::TComm& sender, std::uint16_t size);
+
     QObject context_;
     serial::QtEventThread event_thread_;
     serial::TComm comm_;
@@ -131,6 +146,10 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     bool finished_ = false;
     bool connecting_ = false;
     bool interrupted_ = false;
+    // Whether the operation running may end at once when interrupted.
+    bool stops_at_once_ = false;
+    Receiving receiving_ = Receiving::kDropped;
+    QTimer quiet_timer_;
     bool line_gone_ = false;
     camlink::LineTrace* trace_;
     // What a confirmed reply or a completed command does next, by operation.

@@ -103,6 +103,25 @@ bool TComm::DsrState() const {
     return IsOpen() && posix::Dsr(fd_);
 }
 
+std::optional<bool> TComm::CtsState() const {
+    bool on = false;
+    if (!IsOpen() || !posix::Cts(fd_, on))
+        return std::nullopt;
+    return on;
+}
+
+void TComm::Purge(bool unsent) {
+    if (!IsOpen())
+        return;
+    if (unsent) {
+        posix::Purge(fd_);
+    } else {
+        posix::DiscardInput(fd_);
+    }
+    received_.clear();
+    marks_.Reset();
+}
+
 bool TComm::WatcherRunning() const {
     return watch_ && watch_->Running();
 }

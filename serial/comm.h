@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ class TComm {
     TCommEventMask EventMask() const { return event_mask_; }
     void SetEventMask(TCommEventMask mask);
     bool DsrState() const;
+    // The CTS line, as the far end's RTS drives it: nullopt where the line has no modem lines
+    // (a pseudo-terminal) or the port is closed.
+    std::optional<bool> CtsState() const;
 
     TCommNotifyEvent OnCommEvent;
     TCommNotifyRxTxEvent OnCommReceive;
@@ -80,6 +84,9 @@ class TComm {
     void Close();
     void Write(const void* buffer, std::uint32_t count);
     void Read(void* buffer, std::uint32_t count);
+    // Drops what was received and not yet read and, when `unsent` too, what waits to be sent
+    // (bytes the handshake holds back while nobody is on the line).
+    void Purge(bool unsent);
     bool IsOpen() const { return fd_ >= 0; }
     // False once the watcher has ended: the port is closed, or it hung up while open.
     bool WatcherRunning() const;

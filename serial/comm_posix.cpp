@@ -309,6 +309,14 @@ bool ReadModemLines(int fd, int& lines) {
     return ioctl(fd, TIOCMGET, &lines) == 0;
 }
 
+bool Cts(int fd, bool& on) {
+    int lines = 0;
+    if (!ReadModemLines(fd, lines))
+        return false;
+    on = (lines & TIOCM_CTS) != 0;
+    return true;
+}
+
 namespace {
 
 // The loop both directions share: move bytes until all are through, waiting for the port with

@@ -62,6 +62,8 @@ struct LineCounters {
 LineCounters ReadLineCounters(int fd);
 // The modem-status bits (TIOCM_*); false where the driver has no modem lines.
 bool ReadModemLines(int fd, int& lines);
+// The CTS line; false where the line has no modem lines.
+bool Cts(int fd, bool& on);
 
 enum class IoResult {
     kDone,         // all bytes moved

@@ -26,6 +26,7 @@ constexpr std::size_t kAdapterPacket = 62;
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLineDownRetry{50};
+constexpr std::chrono::milliseconds kJigLook{5};
 
 timespec ToTimespec(std::chrono::nanoseconds d) {
     if (d.count() < 0)
@@ -65,6 +66,20 @@ void CameraServer::Stop() {
     (void)!write(wake_write_, &b, 1);
     if (thread_.joinable())
         thread_.join();
+}
+
+void CameraServer::SetEmpty(bool empty, bool held) {
+    jig_ = true;
+    held_ = held;
+    empty_ = empty;
+}
+
+void CameraServer::PutCamera(const std::string& id, const std::function<void(Camera&)>& prepare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    camera_ = Camera(id);
+    if (prepare)
+        prepare(camera_);
+    Changed();
 }
 
 void CameraServer::HangUp() {
@@ -152,9 +167,14 @@ void CameraServer::Run() {
             next_babble = Clock::now() + babble_period;
             continue;
         }
-        pollfd fds[2] = {{line_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-        int timeout = pending ? static_cast<int>(options_.frame_timeout.count()) : -1;
-        if (babbling) {
+        // A jig with nobody on it and the line held: nothing is read, and whether a camera
+        // has come is looked at again shortly.
+        const bool holding = empty_ && held_;
+        pollfd fds[2] = {{holding ? -1 : line_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        int timeout = holding   ? static_cast<int>(kJigLook.count())
+                      : pending ? static_cast<int>(options_.frame_timeout.count())
+                                : -1;
+        if (babbling && !holding) {
             const auto until =
                 std::chrono::ceil<std::chrono::milliseconds>(next_babble - Clock::now());
             timeout = static_cast<int>(std::max<long>(0, until.count()));
@@ -170,6 +190,8 @@ void CameraServer::Run() {
             break;
 
         std::vector<Action> actions;
+        if (empty_ && (r == 0 || held_))
+            continue;
         if (r == 0 && babbling) {
             continue;  // time for the next noise
         }
@@ -184,7 +206,9 @@ void CameraServer::Run() {
         } else {
             const ssize_t n =
                 (fds[0].revents & POLLIN) ? read(line_fd_, buffer.data(), buffer.size()) : 0;
-            if (n > 0) {
+            if (n > 0 && empty_) {
+                continue;  // nobody on the jig: the bytes are lost
+            } else if (n > 0) {
                 if (options_.trace)
                     options_.trace->Bytes(camlink::TraceDirection::kToCamera, buffer.data(),
                                           static_cast<std::size_t>(n));
@@ -207,6 +231,13 @@ void CameraServer::Run() {
             }
         }
         if (!Perform(actions)) {
+            if (jig_ && hangup_requested_ && !stop_) {
+                // The camera was pulled off the jig; the line stays.
+                hangup_requested_ = false;
+                empty_ = true;
+                held_ = false;
+                continue;
+            }
             ended_by_itself = hangup_requested_ && !stop_;
             break;
         }

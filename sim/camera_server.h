@@ -44,6 +44,13 @@ class CameraServer {
 
     // Ends serving and joins the thread. The line stays open until destruction.
     void Stop();
+    // A jig: cameras take turns on the line. While it is empty, what the tool sends is lost,
+    // or, `held`, waits in the line (the adapter's handshake holds it back while no camera
+    // drives it) and all of it reaches the next camera. A camera that hangs up (the fault
+    // knobs) leaves the jig empty instead of closing the line.
+    void SetEmpty(bool empty, bool held = false);
+    // Puts a new camera on the line: `id`, its state and faults as `prepare` sets them.
+    void PutCamera(const std::string& id, const std::function<void(Camera&)>& prepare);
     // Closes the line now, as the hang-up fault does; the tool's side sees a hang-up.
     void HangUp();
     bool Serving() const { return serving_; }
@@ -119,6 +126,9 @@ class CameraServer {
     std::atomic<bool> stop_{false};
     std::atomic<bool> hangup_requested_{false};
     std::atomic<bool> serving_{true};
+    std::atomic<bool> empty_{false};
+    std::atomic<bool> held_{false};
+    std::atomic<bool> jig_{false};
     std::thread thread_;
 };
 

@@ -19,6 +19,7 @@
 #include "pages/data_write.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/camsim_process.h"
+#include "tests/support/dsp_image.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
 
@@ -68,14 +69,7 @@ void Write(const QString& path, const std::string& text) {
 
 // A DSP image of 256 words, as the tool writes it, with every word different.
 std::string Image(unsigned seed) {
-    std::string text;
-    for (unsigned a = 0; a < 256; ++a) {
-        char line[40];
-        std::snprintf(line, sizeof line, "210C%04X%04X000000000000000000\r\n", a,
-                      (a * 0x9E37 + seed) & 0xFFFF);
-        text += line;
-    }
-    return text;
+    return testsupport::DspImage(seed);
 }
 
 // Stops camsim by closing its standard input, so it saves its EEPROMs as asked.
