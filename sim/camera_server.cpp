@@ -70,7 +70,7 @@ void CameraServer::Stop() {
 
 void CameraServer::SetEmpty(bool empty, bool held) {
     jig_ = true;
-    held_ = held;
+    line_held_ = held;
     empty_ = empty;
 }
 
@@ -169,7 +169,7 @@ void CameraServer::Run() {
         }
         // A jig with nobody on it and the line held: nothing is read, and whether a camera
         // has come is looked at again shortly.
-        const bool holding = empty_ && held_;
+        const bool holding = empty_ && line_held_;
         pollfd fds[2] = {{holding ? -1 : line_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         int timeout = holding   ? static_cast<int>(kJigLook.count())
                       : pending ? static_cast<int>(options_.frame_timeout.count())
@@ -190,7 +190,7 @@ void CameraServer::Run() {
             break;
 
         std::vector<Action> actions;
-        if (empty_ && (r == 0 || held_))
+        if (empty_ && (r == 0 || line_held_))
             continue;
         if (r == 0 && babbling) {
             continue;  // time for the next noise
@@ -235,7 +235,7 @@ void CameraServer::Run() {
                 // The camera was pulled off the jig; the line stays.
                 hangup_requested_ = false;
                 empty_ = true;
-                held_ = false;
+                line_held_ = false;
                 continue;
             }
             ended_by_itself = hangup_requested_ && !stop_;

@@ -127,7 +127,7 @@ class CameraServer {
     std::atomic<bool> hangup_requested_{false};
     std::atomic<bool> serving_{true};
     std::atomic<bool> empty_{false};
-    std::atomic<bool> held_{false};
+    std::atomic<bool> line_held_{false};
     std::atomic<bool> jig_{false};
     std::thread thread_;
 };
