@@ -1,16 +1,27 @@
 // Feeds arbitrary camera byte streams to the receive parser. The parser must stay inside its
 // frame buffer, hand back only what it may, and accept a frame only when its ETX and CRC-16
-// are right, which is checked here against an independent CRC-16/ARC.
+// are right, which is checked here against an independent CRC-16/ARC. The same stream then
+// reaches the link supervisor on a pseudo-terminal while a command is in flight: a reply it
+// takes must answer that command (a read's reply repeats the read's group and address bytes).
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "link/control_bytes.h"
 #include "link/link_data.h"
 #include "link/link_ui.h"
 #include "link/rx_parser.h"
+#include "link/supervisor.h"
+#include "serial/comm.h"
+#include "transactions/command_set.h"
 
 namespace {
 
@@ -85,6 +96,99 @@ std::vector<std::uint8_t> Frames(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
+class NoTimers : public camlink::LinkTimers {
+  public:
+    void SetSendTimerEnabled(bool) override {}
+    void SetReplyTimerEnabled(bool) override {}
+    void SetDeadtimerEnabled(bool) override {}
+    void CloseWindow() override {}
+};
+
+// The reads a copy and the pages send, and a write: each reply taken is checked against the
+// command it was taken for, and the next command goes out at once, as a copy sends it.
+class CheckingSink : public camlink::ReplySink {
+  public:
+    CheckingSink(camlink::LinkData& d, std::uint8_t seed) : d_(d), next_(seed) {}
+    void Attach(camlink::LinkSupervisor& s) { supervisor_ = &s; }
+    void Send() {
+        const trans::Command commands[] = {
+            trans::cmd::DspEepromRead(next_),
+            trans::cmd::RamRead(static_cast<std::uint16_t>(0xEE00 + next_)),
+            trans::cmd::AreaSampleRead(next_ % 0x30), trans::cmd::Menu1BlockRead(),
+            trans::cmd::Brightness(3)};
+        supervisor_->SrCommand(trans::Load(d_.TxFrame, commands[next_ % 5]));
+        ++next_;
+    }
+    void Trans_init(int) override {}
+    void Trans_end() override {
+        Check(d_.RxFrame[0] == camlink::STX, "a short frame taken as a reply");
+        if (d_.T(0) == trans::kCodeRead) {
+            // Independently of the command set: the group byte and the address bytes.
+            const int repeated =
+                d_.T(1) == trans::kGroupDspEeprom || d_.T(1) == trans::kGroupRam ? 3 : 2;
+            for (int k = 1; k <= repeated; ++k)
+                Check(d_.R(k) == d_.T(k), "a reply taken that answers another read");
+        }
+        Send();
+    }
+    bool ReadSequenceRunning() const override { return false; }
+    int TransStep() const override { return 0; }
+
+  private:
+    camlink::LinkData& d_;
+    camlink::LinkSupervisor* supervisor_ = nullptr;
+    std::uint8_t next_;
+};
+
+// One pseudo-terminal for the whole run: the supervisor's port on its slave side, the camera's
+// bytes written to its master side.
+struct Line {
+    Line() {
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            std::abort();
+        devices.Set(1, ttyname(slave));
+        close(slave);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    void Drain() const {
+        char b[4096];
+        while (read(master, b, sizeof b) > 0) {
+        }
+    }
+    int master = -1;
+    serial::PortDevices devices;
+};
+
+void FeedTheSupervisor(const std::vector<std::uint8_t>& stream, std::uint8_t seed) {
+    static Line line;
+    camlink::LinkData d;
+    QuietUi ui;
+    NoTimers timers;
+    CheckingSink sink(d, seed);
+    serial::TComm comm;
+    comm.SetDevices(line.devices);
+    camlink::LinkSupervisor supervisor(d, comm, ui, timers, sink, trans::AnswersCommand);
+    sink.Attach(supervisor);
+    comm.Open();
+    d.LinkState = 1;  // connected
+    sink.Send();
+    constexpr std::size_t kChunk = 64;
+    for (std::size_t at = 0; at < stream.size() && comm.IsOpen(); at += kChunk) {
+        const std::size_t n = std::min(kChunk, stream.size() - at);
+        line.Drain();
+        if (write(line.master, stream.data() + at, n) != static_cast<ssize_t>(n))
+            break;
+        try {
+            supervisor.comm_rcv(comm, static_cast<std::uint16_t>(n));
+        } catch (const std::exception&) {
+            break;  // a port error: the window shows it and goes on
+        }
+    }
+    comm.Close();
+    line.Drain();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,5 +241,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(d.RxFrame[k] == f[k], "frame buffer differs from the bytes received");
         }
     }
+    FeedTheSupervisor(stream, data[0]);
     return 0;
 }
