@@ -24,9 +24,10 @@ Commands:
                            with the camera's word and the file's
   station FILE [--verify] [--count N] [--eeprom dsp|mpu] [--block 7F|FF|1FF | --lines]
                            wait for a camera, write FILE, reset it, verify when asked, log,
-                           then wait until it stops answering and the next one answers;
-                           N cameras, or until Ctrl+C (SIGINT, SIGTERM), which ends between
-                           cameras or after the current one, never in the middle of a block
+                           then wait until it goes (one question unanswered; they are
+                           asked every 250 ms) and the next one answers; N cameras, or
+                           until SIGINT (Ctrl+C), SIGTERM or SIGHUP, which end a wait at
+                           once and finish a block or a line being written first
   dat show FILE            the words the copies take from FILE: device address word
   dat check FILE           every line the line-by-line copy or the block copy would skip, cut
                            or alter, as FILE:LINE: what happens
@@ -51,7 +52,9 @@ Exit status:
   2  usage error
   3  no port, or no camera answering on it (or the camera stopped answering)
   4  file error (cannot read or write a file, or the file sets no word)
-  130, 143  read or verify stopped by SIGINT or SIGTERM (the file left as it was)
+  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM: a read or verify (its file left as
+     it was), a write before its block or between its lines, a station in the middle of
+     a camera or before it served one
 
 Environment:
   CAMADJ_COM1              COM1's device, the default for --port
