@@ -19,7 +19,7 @@ ifeq ($(XDG_RUNTIME_DIR),)
 export XDG_RUNTIME_DIR := $(abspath $(BUILD))/runtime
 endif
 
-.PHONY: all deps configure build test run sanitize tsan fuzz bench install package clean
+.PHONY: all deps configure build test run sanitize tsan fuzz separate bench install package clean
 
 all: build
 
@@ -61,6 +61,13 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	@scripts/run-fuzz $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
 
+# Every target compiled file by file, as without the unity build: a file that no longer
+# compiles alone (an include it takes from a neighbour in its batch) shows here. Build only.
+separate: deps
+	@mkdir -p -m 700 $(XDG_RUNTIME_DIR)
+	@cmake -S . -B $(BUILD)-separate -DCMAKE_BUILD_TYPE=Debug -DCAMADJUST_UNITY=OFF >/dev/null
+	@cmake --build $(BUILD)-separate -j$(JOBS)
+
 bench: build
 	@scripts/run-bench $(BUILD)/bin
 
@@ -87,4 +94,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-separate $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -62,7 +62,7 @@ class AdjustUseSelections : public pages::FunctionCheckSelections {
 
 Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, const serial::PortDevices& devices,
                Intervals intervals, camlink::LineTrace* trace)
-    : dialogs_(dialogs), event_thread_(this), comm_(&event_thread_) {
+    : dialogs_(dialogs), event_loop_(this), comm_(&event_loop_) {
     link_.Trace = trace;
     comm_.SetDevices(devices);
     ui::SetName(this, QStringLiteral("vamof"));

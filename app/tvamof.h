@@ -15,7 +15,7 @@
 #include "link/supervisor.h"
 #include "pages/copy_host.h"
 #include "serial/comm.h"
-#include "serial/qt_event_thread.h"
+#include "serial/qt_event_loop_poster.h"
 #include "transactions/page_host.h"
 #include "transactions/sequencer.h"
 #include "transactions/trans_data.h"
@@ -52,8 +52,8 @@ class ServiceAccess;
 
 // Timer intervals in milliseconds. The programs use these; tests may shorten them.
 struct Intervals {
-    int send_timer = 500;
-    int reply_timer = 500;
+    int send_timer = camlink::LinkSupervisor::kTickMs;
+    int reply_timer = camlink::LinkSupervisor::kTickMs;
     int deadtimer = 1;
     int awc_timer = 3100;
 };
@@ -164,7 +164,7 @@ class Tvamof : public QWidget,
     camlink::LinkData link_;
     trans::TransData trans_;
     std::array<std::string, 16> shutter_text_;
-    serial::QtEventThread event_thread_;
+    serial::QtEventLoopPoster event_loop_;
     serial::TComm comm_;
     std::unique_ptr<camlink::LinkSupervisor> supervisor_;
     std::unique_ptr<trans::Sequencer> sequencer_;

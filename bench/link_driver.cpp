@@ -10,7 +10,7 @@
 #include "link/link_ui.h"
 #include "link/supervisor.h"
 #include "serial/comm.h"
-#include "serial/qt_event_thread.h"
+#include "serial/qt_event_loop_poster.h"
 #include "transactions/command_set.h"
 
 namespace bench {
@@ -135,7 +135,7 @@ Measurement RunLinkLayer(const std::string& device, int warmup, int exchanges,
     Measurement m;
     Failures failures(m);
     QObject context;
-    serial::QtEventThread event_thread(&context);
+    serial::QtEventLoopPoster event_thread(&context);
     camlink::LinkData data;
     data.Trace = trace;
     serial::TComm comm(&event_thread);

@@ -46,7 +46,7 @@ int CameraRun::Read() {
     }
     if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
         return StatusOf(r);
-    Progress progress("read " + EepromName(file_.eeprom), copies::kWordsRead, "words");
+    Progress progress(std::string("read ") + file_.eeprom.name, copies::kWordsRead, "words");
     session_.OnProgress = [&](int done) { progress.Update(done); };
     const char* copy = copies::CameraToPcCopy(file_.eeprom);
     TraceCopy(copy, o_.output, copies::kCopyStarted);
@@ -101,7 +101,7 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
             progress.Finish(std::to_string(sent) + " lines written");
     } else {
         const std::size_t words = copies::kBlockTypes[file_.block_type].words;
-        Progress progress("write " + EepromName(file_.eeprom), 1, "block");
+        Progress progress(std::string("write ") + file_.eeprom.name, 1, "block");
         r = session_.WriteBlock(copies::BlockCopy(file_.eeprom, file_.block_type, file_.image));
         record.words = static_cast<int>(words);
         if (r == Result::kDone)
@@ -130,10 +130,10 @@ Result CameraRun::VerifyCamera(Record& record) {
     std::vector<std::uint16_t> addresses;
     for (const auto& [address, word] : file_.words)
         addresses.push_back(address);
-    Progress progress("verify " + EepromName(file_.eeprom), static_cast<int>(addresses.size()),
-                      "words");
+    Progress progress(std::string("verify ") + file_.eeprom.name,
+                      static_cast<int>(addresses.size()), "words");
     session_.OnProgress = [&](int done) { progress.Update(done); };
-    const std::string copy = "verify of the " + EepromName(file_.eeprom) + " against";
+    const std::string copy = std::string("verify of the ") + file_.eeprom.name + " against";
     TraceCopy(copy, o_.args[0], copies::kCopyStarted);
     std::vector<std::uint16_t> words;
     const Result r = session_.ReadWords(file_.eeprom.device, addresses, words);

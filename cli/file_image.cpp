@@ -11,10 +11,6 @@
 
 namespace cli {
 
-std::string EepromName(const copies::Eeprom& e) {
-    return e.device == copies::kMpuEeprom.device ? "MPU EEPROM" : "DSP EEPROM";
-}
-
 std::optional<copies::Eeprom> FileEeprom(const std::string& bytes) {
     std::set<int> devices;
     datfile::DatInput in;
@@ -81,7 +77,7 @@ bool LoadFileImage(const Options& o, bool for_writing, FileImage& file) {
             std::fprintf(
                 stderr,
                 "camadjust-cli: %s: warning: its lines name the %s; using the %s as asked\n",
-                path.c_str(), EepromName(*named).c_str(), EepromName(file.eeprom).c_str());
+                path.c_str(), named->name, file.eeprom.name);
         }
     }
     for (int i = 0; i < 3; ++i) {
@@ -107,7 +103,8 @@ bool LoadFileImage(const Options& o, bool for_writing, FileImage& file) {
     const bool sets_a_word = !file.words.empty() && file.words.begin()->first < block_words;
     if (!sets_a_word) {
         Error(path, for_writing
-                        ? "sets no word of the " + EepromName(file.eeprom) + "'s block 0000-" +
+                        ? std::string("sets no word of the ") + file.eeprom.name +
+                              "'s block 0000-" +
                               camlink::WordToHex(static_cast<std::uint16_t>(block_words - 1)) +
                               "; nothing sent"
                         : "sets no word; nothing to verify");

@@ -13,8 +13,6 @@
 
 namespace cli {
 
-std::string EepromName(const copies::Eeprom& e);
-
 // What the file's loaded lines name as their device, when they all name one EEPROM.
 std::optional<copies::Eeprom> FileEeprom(const std::string& bytes);
 

@@ -6,12 +6,8 @@
 
 namespace cli {
 
-namespace {
-constexpr int kTick = 500;  // ms, the window's reply supervision tick
-}  // namespace
-
 Session::Session(const serial::PortDevices& devices, camlink::LineTrace* trace)
-    : event_thread_(&context_), comm_(&event_thread_), trace_(trace) {
+    : event_loop_(&context_), comm_(&event_loop_), trace_(trace) {
     comm_.SetDevices(devices);
     comm_.SetEventMask({serial::evErr});
     comm_.OnCommReceive = [this](serial::TComm& sender, std::uint16_t size) {
@@ -27,7 +23,7 @@ Session::Session(const serial::PortDevices& devices, camlink::LineTrace* trace)
     comm_.OnHandlerException = [this](const std::exception& e) { ShowException(e); };
     comm_.OnDiagnostic = [this](const std::string& line) { Diagnostic(line); };
 
-    reply_timer_.setInterval(kTick);
+    reply_timer_.setInterval(camlink::LinkSupervisor::kTickMs);
     reply_timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&reply_timer_, &QTimer::timeout, &context_,
                      [this] { supervisor_->ReplyTimerTimer(); });

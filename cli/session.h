@@ -24,7 +24,7 @@
 #include "link/link_ui.h"
 #include "link/supervisor.h"
 #include "serial/comm.h"
-#include "serial/qt_event_thread.h"
+#include "serial/qt_event_loop_poster.h"
 #include "transactions/command_set.h"
 
 namespace cli {
@@ -134,7 +134,7 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     void Received(serial::TComm& sender, std::uint16_t size);
 
     QObject context_;
-    serial::QtEventThread event_thread_;
+    serial::QtEventLoopPoster event_loop_;
     serial::TComm comm_;
     camlink::LinkData link_;
     std::unique_ptr<camlink::LinkSupervisor> supervisor_;

@@ -16,13 +16,14 @@
 namespace copies {
 
 struct Eeprom {
+    const char* name;              // as the terminal and the line trace name it
     std::uint8_t device;           // byte 1 of the reads and of the file's lines
     std::uint8_t block_start;      // start byte of the block frame
     std::uint8_t block_code_base;  // + 1, 2, 3 for the block types 7F, FF, 1FF
     int words_in_file;             // lines a Camera->PC copy writes
 };
-inline constexpr Eeprom kDspEeprom{0x0C, 0x01, 0x70, 256};  // SOH
-inline constexpr Eeprom kMpuEeprom{0x40, 0x11, 0x80, 128};  // DC1
+inline constexpr Eeprom kDspEeprom{"DSP EEPROM", 0x0C, 0x01, 0x70, 256};  // SOH
+inline constexpr Eeprom kMpuEeprom{"MPU EEPROM", 0x40, 0x11, 0x80, 128};  // DC1
 
 // A Camera->PC copy reads the addresses 0 .. kWordsRead - 1, of either EEPROM, into a table
 // of kReadBackWords entries that starts all FFFF.

@@ -16,7 +16,10 @@ namespace camlink {
 
 class LinkSupervisor {
   public:
-    // Intervals of the window's timers, in ticks of SendTimer / the reply timer (500 ms).
+    // The tick of SendTimer and of the reply timer: every interval below counts in it, the
+    // resend after about 10 s among them. The window and the command line run their timers at it.
+    static constexpr int kTickMs = 500;
+    // Intervals of the window's timers, in ticks.
     static constexpr int kTicksPerPort = 5;     // COM2 on the sixth tick
     static constexpr int kReplyTicks = 20;      // a reply is overdue on the 21st tick
     static constexpr int kReplyAllowance = 2;   // time-outs before giving up

@@ -41,7 +41,7 @@ CopyEngine::CopyEngine(trans::PageHost& host, CopyHost& copy_host, ui::Dialogs& 
 void CopyEngine::SetView(int page, std::uint8_t reply_kind, const CopyView& view) {
     if (page == trans::kPageDebug) {
         debug_view_ = view;
-    } else if (reply_kind == kKindFromCameraMpu) {
+    } else if (reply_kind == trans::kReplyFromCameraMpu) {
         mpu_view_ = view;
     } else {
         dsp_view_ = view;
@@ -53,7 +53,7 @@ const CopyView* CopyEngine::ViewFor(int page, std::uint8_t reply_kind) const {
         return &debug_view_;
     }
     if (page == trans::kPageDataWrite) {
-        return reply_kind == kKindFromCameraMpu ? &mpu_view_ : &dsp_view_;
+        return reply_kind == trans::kReplyFromCameraMpu ? &mpu_view_ : &dsp_view_;
     }
     return nullptr;
 }
@@ -71,8 +71,8 @@ void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
     progress.ShowCount(0, kWordsRead, kWordsUnit);
     const CopyView* view = ViewFor(copy_host_.ActivePage(), reply_kind);
     if (view != nullptr && view->file_name != nullptr)
-        TraceCopy(CameraToPcOf(reply_kind == kKindFromCameraMpu), view->file_name->Caption(),
-                  copies::kCopyStarted);
+        TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu),
+                  view->file_name->Caption(), copies::kCopyStarted);
     ctop_adr_chk(0);
     host_.SrCommand(trans::Load(host_.Link().TxFrame, trans::cmd::EepromRead(device, 0)));
     host_.Trans().TransMode = trans::kModeTransfer;
@@ -97,7 +97,7 @@ void CopyEngine::Trans_end_ctop() {
 }
 
 void CopyEngine::WriteReadBackFile(const CopyView* view) {
-    const bool mpu = host_.Trans().ReplyKind == kKindFromCameraMpu;
+    const bool mpu = host_.Trans().ReplyKind == trans::kReplyFromCameraMpu;
     const std::string text =
         copies::ReadBackText(mpu ? copies::kMpuEeprom : copies::kDspEeprom, ReadBackTable);
     std::string why = "no file name for the copy";
@@ -121,7 +121,7 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
 void CopyEngine::CopyRefused(int reply_kind) {
     const camlink::LinkData& d = host_.Link();
     const std::string address = camlink::WordToHex(trans::SentAddress(d));
-    if (reply_kind == kKindToCameraDsp) {  // the Debug page's line-by-line copy
+    if (reply_kind == trans::kReplyToCameraDsp) {  // the Debug page's line-by-line copy
         copy_host_.Diagnostic("PC->Camera stopped: the camera refused the line for address " +
                               address + " (" + camlink::BytesToHex(d.TxFrame.data() + 1, 6) +
                               "...) with status " + camlink::ByteToHex(d.R(0)) +
@@ -130,26 +130,26 @@ void CopyEngine::CopyRefused(int reply_kind) {
         return;
     }
     copy_host_.Diagnostic("Camera->PC stopped: the camera refused the read of " + EepromOfRead() +
-                          " EEPROM address " + address + " with status " +
-                          camlink::ByteToHex(d.R(0)) + "; nothing written; " +
-                          FileLeft(reply_kind));
+                          " address " + address + " with status " + camlink::ByteToHex(d.R(0)) +
+                          "; nothing written; " + FileLeft(reply_kind));
 }
 
 void CopyEngine::CopyLost(int reply_kind) {
-    if (reply_kind != kKindFromCameraDsp && reply_kind != kKindFromCameraMpu)
+    if (reply_kind != trans::kReplyFromCameraDsp && reply_kind != trans::kReplyFromCameraMpu)
         return;
     const std::string address = camlink::WordToHex(trans::SentAddress(host_.Link()));
     const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
     if (view != nullptr && view->file_name != nullptr)
-        TraceCopy(CameraToPcOf(reply_kind == kKindFromCameraMpu), view->file_name->Caption(),
+        TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu),
+                  view->file_name->Caption(),
                   copies::FileNotWritten("no reply to the read of address " + address));
     copy_host_.Diagnostic("Camera->PC stopped: no reply came to the read of " + EepromOfRead() +
-                          " EEPROM address " + address + "; nothing written; " +
-                          FileLeft(reply_kind));
+                          " address " + address + "; nothing written; " + FileLeft(reply_kind));
 }
 
 std::string CopyEngine::EepromOfRead() const {
-    return host_.Link().T(1) == trans::kGroupMpuEeprom ? "MPU" : "DSP";
+    return (host_.Link().T(1) == trans::kGroupMpuEeprom ? copies::kMpuEeprom : copies::kDspEeprom)
+        .name;
 }
 
 std::string CopyEngine::FileLeft(int reply_kind) const {

@@ -21,12 +21,6 @@
 
 namespace pages {
 
-// ReplyKind of each copy.
-inline constexpr std::uint8_t kKindToCameraDsp = 5;
-inline constexpr std::uint8_t kKindFromCameraDsp = 6;
-inline constexpr std::uint8_t kKindToCameraMpu = 11;
-inline constexpr std::uint8_t kKindFromCameraMpu = 12;
-
 // The controls a copy shows its progress on.
 struct CopyView {
     ui::ProgressBar* progress = nullptr;

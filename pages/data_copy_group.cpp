@@ -27,7 +27,8 @@ DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& 
     Label22->Names(ProgressBar1);
     Label9->Names(Copyfname);
 
-    engine_.SetView(trans::kPageDebug, kKindFromCameraDsp, {ProgressBar1, Copyfname, complete});
+    engine_.SetView(trans::kPageDebug, trans::kReplyFromCameraDsp,
+                    {ProgressBar1, Copyfname, complete});
     CtopOk->OnClick = [this] { CtopOkClick(); };
     ptocOk->OnClick = [this] { ptocOkClick(); };
 }
@@ -53,7 +54,7 @@ void DataCopyGroup::CtopOkClick() {
         return;
     }
     Copyfname->SetCaption(path);
-    engine_.StartCameraToPc(trans::kGroupDspEeprom, kKindFromCameraDsp, *ProgressBar1);
+    engine_.StartCameraToPc(trans::kGroupDspEeprom, trans::kReplyFromCameraDsp, *ProgressBar1);
     ProgressBar1->SetMax(CopyEngine::kWordsRead);
     ProgressBar1->SetPosition(0);
 }
@@ -77,7 +78,7 @@ void DataCopyGroup::ptocOkClick() {
         engine_.TraceCopy(copies::kLineByLineCopy, Copyfname->Caption(), copies::kCopyStarted);
         host_.SrCommand(kLineCount);
         host_.Trans().TransMode = trans::kModeTransfer;
-        host_.Trans().ReplyKind = kKindToCameraDsp;
+        host_.Trans().ReplyKind = trans::kReplyToCameraDsp;
     } else {
         engine_.StoppedBeforeTheEnd();
     }

@@ -42,8 +42,8 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .complete = complete2,
             .same = Same,
             .eeprom = &copies::kDspEeprom,
-            .from_camera_kind = kKindFromCameraDsp,
-            .to_camera_kind = kKindToCameraDsp,
+            .from_camera_kind = trans::kReplyFromCameraDsp,
+            .to_camera_kind = trans::kReplyToCameraDsp,
             .block_copy = copies::BlockCopyTo(copies::kDspEeprom)};
     mpu_ = {.direction = mep_label35,
             .progress = mep_ProgressBar,
@@ -51,12 +51,12 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
             .complete = mep_complete,
             .same = mep_same,
             .eeprom = &copies::kMpuEeprom,
-            .from_camera_kind = kKindFromCameraMpu,
-            .to_camera_kind = kKindToCameraMpu,
+            .from_camera_kind = trans::kReplyFromCameraMpu,
+            .to_camera_kind = trans::kReplyToCameraMpu,
             .block_copy = copies::BlockCopyTo(copies::kMpuEeprom)};
-    engine_.SetView(trans::kPageDataWrite, kKindFromCameraDsp,
+    engine_.SetView(trans::kPageDataWrite, trans::kReplyFromCameraDsp,
                     {ProgressBar3, Copyfname2, complete2});
-    engine_.SetView(trans::kPageDataWrite, kKindFromCameraMpu,
+    engine_.SetView(trans::kPageDataWrite, trans::kReplyFromCameraMpu,
                     {mep_ProgressBar, mep_copyfname, mep_complete});
 
     CtopOK2->OnClick = [this] { CtopOkClick2(); };
@@ -212,7 +212,7 @@ void DataWritePage::SendBlock(const Side& side) {
 }
 
 const DataWritePage::Side& DataWritePage::SideOf(int reply_kind) const {
-    return reply_kind == kKindToCameraMpu ? mpu_ : dsp_;
+    return reply_kind == trans::kReplyToCameraMpu ? mpu_ : dsp_;
 }
 
 void DataWritePage::block_copy_done(int reply_kind) {

@@ -116,12 +116,12 @@ void Sequencer::Dispatch() {
 
     switch (host_.ActivePage()) {
         case kPageDataWrite:
-            if (kind == 5 || kind == 11) {
+            if (kind == kReplyToCameraDsp || kind == kReplyToCameraMpu) {
                 if (transfer) {
                     t_.TransMode = kModeIdle;
                     Wired(decoders.block_copy_done, "block_copy_done")(kind);
                 }
-            } else if (kind == 6 || kind == 12) {
+            } else if (kind == kReplyFromCameraDsp || kind == kReplyFromCameraMpu) {
                 if (transfer && CopyStatusCheck())
                     Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else {
@@ -136,13 +136,13 @@ void Sequencer::Dispatch() {
             return;
 
         case kPageDebug:
-            if (kind == 3 || kind == 4 || kind == 13) {
+            if (kind == kReplyDspRegister || kind == kReplyDspEeprom || kind == kReplyMpuEeprom) {
                 if (StatusCheck() && SentRead(d_))
                     Wired(decoders.Trans_rd_dbg, "Trans_rd_dbg")();
-            } else if (kind == 5) {
+            } else if (kind == kReplyToCameraDsp) {
                 if (transfer && CopyStatusCheck())
                     Wired(decoders.data_copy_next, "data_copy_next")();
-            } else if (kind == 6) {
+            } else if (kind == kReplyFromCameraDsp) {
                 if (transfer && CopyStatusCheck())
                     Wired(decoders.Trans_end_ctop, "Trans_end_ctop")();
             } else if (kind == kReplySingle) {

@@ -19,6 +19,12 @@ inline constexpr std::uint8_t kReplyDspRegister = 3;
 inline constexpr std::uint8_t kReplyDspEeprom = 4;
 inline constexpr std::uint8_t kReplyAreaSample = 10;
 inline constexpr std::uint8_t kReplyMpuEeprom = 13;
+// The copies between camera and file: a PC->Camera copy (line by line or a block) and a
+// Camera->PC read, of each EEPROM.
+inline constexpr std::uint8_t kReplyToCameraDsp = 5;
+inline constexpr std::uint8_t kReplyFromCameraDsp = 6;
+inline constexpr std::uint8_t kReplyToCameraMpu = 11;
+inline constexpr std::uint8_t kReplyFromCameraMpu = 12;
 
 struct TransData {
     std::uint8_t TransMode = kModeReadSequence;  // no command before the link is up

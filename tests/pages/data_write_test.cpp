@@ -136,12 +136,12 @@ TEST_F(DataWriteTest, ABlockCopyMovesTheProgressInItsStepsAndEndsWithAReset) {
     EXPECT_EQ(page.ProgressBar3->Max(), 8192);
     EXPECT_EQ(copy_host.written_at[0], 848);  // the first step is shown before the write
     EXPECT_EQ(host.trans.TransMode, trans::kModeTransfer);
-    EXPECT_EQ(host.trans.ReplyKind, pages::kKindToCameraDsp);
+    EXPECT_EQ(host.trans.ReplyKind, trans::kReplyToCameraDsp);
     EXPECT_TRUE(copy_host.page_control_enabled);
 
     Done();
     host.trans.TransMode = trans::kModeIdle;  // as the sequencer does for kind 5
-    page.block_copy_done(pages::kKindToCameraDsp);
+    page.block_copy_done(trans::kReplyToCameraDsp);
     EXPECT_EQ(copy_host.resets_at.at(0), 8128);  // the reset goes out before the last step
     EXPECT_EQ(seen, (std::vector<int>{0, 16, 80, 848, 2128, 8128, 8192}));
     EXPECT_EQ(host.LastSent(), std::vector<std::uint8_t>{0xF1});

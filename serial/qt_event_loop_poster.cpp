@@ -1,10 +1,10 @@
-#include "serial/qt_event_thread.h"
+#include "serial/qt_event_loop_poster.h"
 
 #include <QMetaObject>
 
 namespace serial {
 
-void QtEventThread::Post(std::function<void()> work) {
+void QtEventLoopPoster::Post(std::function<void()> work) {
     QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
 }
 
