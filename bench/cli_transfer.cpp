@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/camsim_process.h"
+#include "bench/measurement.h"
 #include "bench/minimal_client.h"
 #include "datfile/dat_format.h"
 #include "datfile/dat_io.h"
@@ -67,11 +68,6 @@ double TimeMinimalRead(const std::string& port, const std::string& file, std::si
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +102,7 @@ int main(int argc, char** argv) {
         std::printf("cli_read_seconds %.3f\n", best_cli);
         std::printf("cli_read_minimal_seconds %.3f\n", best_minimal);
         std::printf("cli_read_ratio %.4f\n", best_cli / best_minimal);
-        std::printf("cli_read_ratio_median %.4f\n", Median(ratios));
+        std::printf("cli_read_ratio_median %.4f\n", bench::Median(ratios));
         std::printf("cli_read_wire_ratio %.4f\n",
                     best_cli / ((connect_bytes + kReads * kBytesPerRead) * kByteSeconds));
 
@@ -123,7 +119,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "unpaced round %d: cli %.3f s, minimal client %.3f s\n", r + 1,
                              cli, minimal);
             }
-            std::printf("cli_read_unpaced_ratio_median %.4f\n", Median(unpaced_ratios));
+            std::printf("cli_read_unpaced_ratio %.4f\n",
+                        *std::min_element(unpaced_ratios.begin(), unpaced_ratios.end()));
+            std::printf("cli_read_unpaced_ratio_median %.4f\n", bench::Median(unpaced_ratios));
         }
 
         // One camera at a station: the image of a Camera->PC file, a block of 517 bytes.

@@ -9,12 +9,15 @@
 // them): at 16 ms, the FTDI chips' default, and at 1 ms, what the tool's request for low
 // latency sets.
 //
-//   copy_transfer [--rounds N]   (N rounds of the unpaced comparison, best taken; default 5)
+//   copy_transfer [--rounds N] [--unpaced-only]
+//     N rounds of the unpaced comparison, best and median given; default 5. --unpaced-only
+//     runs only the tool's unpaced copies, for a profiler.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "app/tvamof.h"
+#include "bench/measurement.h"
 #include "bench/minimal_client.h"
 #include "datfile/dat_format.h"
 #include "pages/data_copy_group.h"
@@ -126,9 +130,11 @@ double MinimalReads(int pace_baud) {
 
 int main(int argc, char** argv) {
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--rounds")
+    bool unpaced_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        unpaced_only = unpaced_only || std::string(argv[i]) == "--unpaced-only";
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -140,6 +146,11 @@ int main(int argc, char** argv) {
         << datfile::DatText(0x0C, std::vector<std::uint16_t>(256, 0x5AA5));
 
     try {
+        if (unpaced_only) {
+            for (int r = 0; r < rounds; ++r)
+                CameraToPc(0, out);
+            return 0;
+        }
         const Copy ctop = CameraToPc(9600, out);
         const Copy ptoc = RunCopy(
             9600, 2, image, [](app::Tvamof& w) { w.DataCopy().ptocOk->click(); },
@@ -154,11 +165,17 @@ int main(int argc, char** argv) {
         const Copy adapter1 = CameraToPc(9600, out, std::chrono::milliseconds(1));
         const double minimal_paced = MinimalReads(9600);
 
+        // Both sides of a round run under the same load: the best of each side gives one ratio,
+        // the median of the rounds' own ratios the other.
         double tool = 1e9;
         double minimal = 1e9;
+        std::vector<double> ratios;
         for (int r = 0; r < rounds; ++r) {
-            minimal = std::min(minimal, MinimalReads(0));
-            tool = std::min(tool, CameraToPc(0, out).seconds);
+            const double m = MinimalReads(0);
+            const double t = CameraToPc(0, out).seconds;
+            minimal = std::min(minimal, m);
+            tool = std::min(tool, t);
+            ratios.push_back(t / m);
         }
 
         std::printf("Copies at 9600 8N1, time / wire time of the bytes exchanged:\n");
@@ -183,6 +200,7 @@ int main(int argc, char** argv) {
         std::printf("copy_minimal_paced_ratio %.4f\n", minimal_paced / (10240 * kByteSeconds));
         std::printf("copy_ctop_vs_minimal %.4f\n", ctop.seconds / minimal_paced);
         std::printf("copy_unpaced_ratio %.4f\n", tool / minimal);
+        std::printf("copy_unpaced_ratio_median %.4f\n", bench::Median(ratios));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "copy_transfer: %s\n", e.what());
         return 1;

@@ -4,9 +4,11 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -31,6 +33,15 @@ struct Measurement {
         return static_cast<double>(process.wakeups - camera.wakeups) / exchanges;
     }
 };
+
+// The median of the rounds' figures, printed beside the best: on a loaded machine one lucky
+// round makes the best, and the median says what is usual.
+inline double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 inline double Seconds(clockid_t clock) {
     timespec ts{};

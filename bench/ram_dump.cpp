@@ -23,6 +23,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/tvamof.h"
 #include "bench/camsim_process.h"
@@ -90,6 +91,7 @@ struct Figures {
     double paced_seconds = 0;
     double wire_seconds = 0;
     double traced_cpu_us_per_exchange = 0;
+    std::vector<double> trace_ratios;  // trace on / off, each round's
 };
 
 void Unpaced(const std::string& bin, int cycles, Figures& f, camlink::LineTrace* trace = nullptr) {
@@ -132,6 +134,7 @@ void TraceCost(const std::string& bin, int cycles, Figures& f) {
         Figures on;
         Unpaced(bin, cycles, on, trace.get());
         traced = round == 0 ? on.cpu_us_per_exchange : std::min(traced, on.cpu_us_per_exchange);
+        f.trace_ratios.push_back(on.cpu_us_per_exchange / off.cpu_us_per_exchange);
     }
     f.traced_cpu_us_per_exchange = traced;
     unlink(path.c_str());
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
         std::printf("ram_traced_cpu_us_per_exchange %.1f\n", f.traced_cpu_us_per_exchange);
         std::printf("ram_trace_cpu_ratio %.2f\n",
                     f.traced_cpu_us_per_exchange / f.cpu_us_per_exchange);
+        std::printf("ram_trace_cpu_ratio_median %.2f\n", bench::Median(f.trace_ratios));
         std::printf("ram_peak_kib_one_cycle %ld\n", f.peak_kib_one_cycle);
         std::printf("ram_peak_kib_all_cycles %ld\n", f.peak_kib_all_cycles);
         std::printf("ram_paced_seconds %.3f\n", f.paced_seconds);

@@ -1,6 +1,7 @@
 // Status bar from a frame of labels; see status_bar.h.
 #include "ui/status_bar.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,28 +16,6 @@ namespace {
 // long is read from the tool tip.
 constexpr int kSmallestPixelSize = 9;
 
-// The panel's own font, condensed and then smaller, until the text fits the panel's width.
-void FitText(QLabel* panel, const QFont& base) {
-    const int room = panel->contentsRect().width() - 2 * panel->indent();
-    const QString text = panel->text();
-    const auto fits = [&](const QFont& font) {
-        return QFontMetrics(font).horizontalAdvance(text) <= room;
-    };
-    QFont font = base;
-    for (int size = QFontInfo(base).pixelSize(); size >= kSmallestPixelSize && !fits(font);
-         --size) {
-        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
-            font = base;
-            font.setPixelSize(size);
-            font.setStretch(stretch);
-            if (fits(font))
-                break;
-        }
-    }
-    if (panel->font() != font)
-        panel->setFont(font);
-}
-
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent, const QString& name, const QRect& geometry,
@@ -48,29 +27,52 @@ StatusBar::StatusBar(QWidget* parent, const QString& name, const QRect& geometry
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setIndent(2);
+        panel->installEventFilter(this);
         panel->show();
         panels_.append(panel);
+        unfitted_.append(false);
     }
     PlacePanels();
 }
 
 void StatusBar::SetPanelText(int index, const QString& text) {
-    if (QLabel* panel = Panel(index)) {
+    if (index >= 0 && index < panels_.size()) {
+        QLabel* panel = panels_[index];
         panel->setText(text);
         // The whole text, also where the panel is too narrow to show it all.
         panel->setAccessibleName(text);
         panel->setToolTip(text);
-        FitText(panel, font());
+        unfitted_[index] = true;
     }
 }
 
 QString StatusBar::PanelText(int index) const {
-    const QLabel* panel = Panel(index);
-    return panel != nullptr ? panel->text() : QString();
+    return index >= 0 && index < panels_.size() ? panels_[index]->text() : QString();
 }
 
 QLabel* StatusBar::Panel(int index) const {
-    return index >= 0 && index < panels_.size() ? panels_[index] : nullptr;
+    if (index < 0 || index >= panels_.size())
+        return nullptr;
+    // Whoever looks at the panel sees it as it will be drawn.
+    const_cast<StatusBar*>(this)->FitPending(index);
+    return panels_[index];
+}
+
+void StatusBar::FitPending(int index) {
+    if (unfitted_[index]) {
+        unfitted_[index] = false;
+        FitText(panels_[index]);
+    }
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        for (int i = 0; i < panels_.size(); ++i) {
+            if (panels_[i] == watched)
+                FitPending(i);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void StatusBar::resizeEvent(QResizeEvent* event) {
@@ -84,9 +86,40 @@ void StatusBar::PlacePanels() {
         const bool last = i + 1 == panels_.size();
         const int width = last ? std::max(widths_[i], this->width() - left) : widths_[i];
         panels_[i]->setGeometry(left, 0, width, height());
-        FitText(panels_[i], font());
+        unfitted_[i] = false;
+        FitText(panels_[i]);
         left += width;
     }
+}
+
+const std::vector<StatusBar::Face>& StatusBar::Faces() {
+    const QFont base = font();
+    if (faces_.empty() || faces_for_ != base) {
+        faces_.clear();
+        faces_for_ = base;
+        faces_.push_back({base, QFontMetrics(base)});
+        for (int size = QFontInfo(base).pixelSize(); size >= kSmallestPixelSize; --size) {
+            for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+                QFont face = base;
+                face.setPixelSize(size);
+                face.setStretch(stretch);
+                faces_.push_back({face, QFontMetrics(face)});
+            }
+        }
+    }
+    return faces_;
+}
+
+void StatusBar::FitText(QLabel* panel) {
+    const int room = panel->contentsRect().width() - 2 * panel->indent();
+    const QString text = panel->text();
+    const std::vector<Face>& faces = Faces();
+    const auto fitting = std::find_if(faces.begin(), faces.end(), [&](const Face& face) {
+        return face.metrics.horizontalAdvance(text) <= room;
+    });
+    const QFont& font = fitting != faces.end() ? fitting->font : faces.back().font;
+    if (panel->font() != font)
+        panel->setFont(font);
 }
 
 }  // namespace ui
