@@ -91,7 +91,7 @@ class CopyEngine {
   private:
     const CopyView* ViewFor(int page, std::uint8_t reply_kind) const;
     void WriteReadBackFile(const CopyView* view);
-    // Of a Camera->PC copy that stopped: "DSP" or "MPU" for the read held in TxFrame, and
+    // Of a Camera->PC copy that stopped: the EEPROM of the read held in TxFrame, and
     // what became of the copy's file ("the earlier file is kept", "no file was made").
     std::string EepromOfRead() const;
     std::string FileLeft(int reply_kind) const;

@@ -224,13 +224,12 @@ void DataWritePage::block_copy_done(int reply_kind) {
     if (taken) {
         engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kBlockTaken);
     } else {
-        const std::string eeprom = side.eeprom == &copies::kMpuEeprom ? "MPU" : "DSP";
         engine_.TraceCopy(side.block_copy, side.file_name->Caption(),
                           copies::CopyStopped("the camera refused the block (status " +
                                               camlink::ByteToHex(status) + ")"));
-        copy_host_.Diagnostic("PC->Camera stopped: the camera refused the block for the " + eeprom +
-                              " EEPROM with status " + camlink::ByteToHex(status) +
-                              "; it is reset all the same");
+        copy_host_.Diagnostic("PC->Camera stopped: the camera refused the block for the " +
+                              std::string(side.eeprom->name) + " with status " +
+                              camlink::ByteToHex(status) + "; it is reset all the same");
     }
     side.progress->SetPosition(side.progress->Max() - kEndStep);
     copy_host_.CameraResetClick();
