@@ -33,6 +33,12 @@ int EndStatus(int status) {
 
 }  // namespace
 
+void SetUpApplication(QApplication& application) {
+    QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
+    ui::ApplyApplicationLook(application);
+}
+
 int RunProgram(int mode, const char* program, int argc, char** argv) {
     // From the first instruction on, Ctrl+C, a kill or the terminal hanging up end the program
     // through the window's own end, whenever the window can take it.
@@ -67,10 +73,9 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, said.c_str());
     });
 
+    ui::KeepDesktopLookOut();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
-    ui::ApplyApplicationFont(application);
+    SetUpApplication(application);
     ui::QtDialogs dialogs(nullptr);
     // A signal while the window is being built (inside the open-error box of COM1, with COM2
     // connecting behind it) closes the boxes so the building ends; the window then ends as

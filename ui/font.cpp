@@ -1,9 +1,13 @@
-// Application font set-up; see font.h. The layout was drawn for a 12-pixel system font.
+// The application's look; see font.h. The layout was drawn for a 12-pixel system font.
 #include "ui/font.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "ui/readable.h"
 
 namespace ui {
 
@@ -21,7 +25,13 @@ QStringList Families() {
 
 }  // namespace
 
-void ApplyApplicationFont(QApplication& app) {
+void KeepDesktopLookOut() {
+    QApplication::setDesktopSettingsAware(false);
+}
+
+void ApplyApplicationLook(QApplication& app) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(ReadablePalette(QApplication::style()->standardPalette()));
     const QStringList families = Families();
     QFont font = app.font();
     font.setFamilies(families);

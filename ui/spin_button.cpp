@@ -21,6 +21,15 @@ QToolButton* MakeArrow(QWidget* parent, const QString& part, Qt::ArrowType arrow
     SetName(button, parent->objectName() + QLatin1Char('.') + part);
     button->setAccessibleName(part);
     button->setArrowType(arrow);
+    // The style draws an arrow translucent in the text colour, so the arrow of a disabled spin
+    // button would fade to 2.5:1: its colour is the strongest there is, and the edit box
+    // beside it says whether it is enabled.
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    button->setPalette(palette);
     button->setFocusPolicy(Qt::NoFocus);
     button->show();
     return button;

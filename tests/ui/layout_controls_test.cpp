@@ -180,7 +180,7 @@ TEST(BusyCursor, IsAlwaysBalanced) {
 // fallback chain.
 TEST(ApplicationFont, RendersKatakanaAndKanji) {
     const QFont saved = QApplication::font();
-    ui::ApplyApplicationFont(*qApp);
+    ui::ApplyApplicationLook(*qApp);
     const QString text = QStringLiteral("05 DSP ﾌｨﾙﾀ オープンエラー 設定");
     QTextLayout layout(text, QApplication::font());
     layout.beginLayout();

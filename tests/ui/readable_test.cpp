@@ -1,21 +1,24 @@
-// Readable palettes: every text colour keeps 4.5:1 against its background in every group, a
-// disabled text still differs from an enabled one, and a background of its own (the silver of
-// the RAM dump's row addresses) keeps its text readable too.
-#include <QPalette>
+// Readable text: every kind of control the pages use draws its text at 4.5:1 or better against
+// the pixels beside it, enabled and disabled, with the application's own palette: a label, an
+// edit box (its text and a selection in it), a button, a check box, a progress bar's count over
+// the filled chunk and over the groove, and a box with a background of its own (the silver of
+// the RAM dump's row addresses). A disabled text still differs from an enabled one.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/text_contrast.h"
+#include "ui/font.h"
 #include "ui/readable.h"
 
 namespace {
-
-constexpr std::pair<QPalette::ColorRole, QPalette::ColorRole> kTextOn[] = {
-    {QPalette::WindowText, QPalette::Window},
-    {QPalette::Text, QPalette::Base},
-    {QPalette::ButtonText, QPalette::Button},
-};
 
 TEST(Readable, ContrastRunsFromOneToTwentyOne) {
     EXPECT_DOUBLE_EQ(ui::Contrast(Qt::black, Qt::black), 1.0);
@@ -23,34 +26,53 @@ TEST(Readable, ContrastRunsFromOneToTwentyOne) {
     EXPECT_NEAR(ui::Contrast(QColor(0xBE, 0xBE, 0xBE), QColor(0xC0, 0xC0, 0xC0)), 1.02, 0.01);
 }
 
-TEST(Readable, DisabledTextIsReadableAndStillLooksDisabled) {
-    QPalette qt;  // the style's own: disabled text #BEBEBE
-    qt.setColor(QPalette::Disabled, QPalette::Text, QColor(0xBE, 0xBE, 0xBE));
-    qt.setColor(QPalette::Disabled, QPalette::Base, QColor(0xEF, 0xEF, 0xEF));
-    const QPalette readable = ui::ReadablePalette(qt);
-    for (const auto& [text, background] : kTextOn) {
-        for (QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            EXPECT_GE(ui::Contrast(readable.color(group, text), readable.color(group, background)),
-                      ui::kReadableContrast)
-                << group << " " << text;
-        }
-        EXPECT_NE(readable.color(QPalette::Disabled, text), readable.color(QPalette::Active, text))
-            << text;
+class ReadableControls : public ::testing::TestWithParam<bool> {
+  protected:
+    ReadableControls() {
+        ui::ApplyApplicationLook(*qApp);
+        window.resize(400, 260);
+        label.setGeometry(8, 8, 120, 20);
+        edit.setGeometry(8, 36, 120, 24);
+        edit.setSelection(0, 3);  // "REA" in the selection's colours, "DY" in the box's
+        button.setGeometry(8, 68, 120, 32);
+        check.setGeometry(8, 108, 120, 22);
+        // The count in the middle: "5" over the filled chunk, "0%" over the groove.
+        progress.setGeometry(8, 140, 300, 22);
+        progress.setRange(0, 100);
+        progress.setValue(50);
+        progress.setTextVisible(true);
+        progress.setAlignment(Qt::AlignCenter);
+        rows.setGeometry(8, 170, 120, 60);
+        ui::SetBackground(&rows, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        window.show();
+        window.setEnabled(GetParam());
+    }
+
+    QWidget window;
+    QLabel label{QStringLiteral("Odd Even"), &window};
+    QLineEdit edit{QStringLiteral("READY"), &window};
+    QPushButton button{QStringLiteral("Read"), &window};
+    QCheckBox check{QStringLiteral("KF_FIX"), &window};
+    QProgressBar progress{&window};
+    QPlainTextEdit rows{QStringLiteral("EE00\nEE10"), &window};
+};
+
+TEST_P(ReadableControls, EveryTextReadsAgainstThePixelsBesideIt) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&label, &edit, &button, &check, &progress, &rows}) {
+        const auto contrast = testsupport::TextContrast(control);
+        ASSERT_TRUE(contrast.has_value()) << control->metaObject()->className();
+        EXPECT_GE(*contrast, ui::kReadableContrast) << control->metaObject()->className();
     }
 }
 
-TEST(Readable, OwnBackgroundKeepsItsTextReadable) {
-    QWidget window;
-    window.setPalette(ui::ReadablePalette(window.palette()));
-    QPlainTextEdit rows(&window);
-    ui::SetBackground(&rows, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-    window.setEnabled(false);
-    const QPalette& p = rows.palette();
-    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_GE(ui::Contrast(p.color(QPalette::Disabled, QPalette::Text),
-                           p.color(QPalette::Disabled, QPalette::Base)),
-              ui::kReadableContrast);
+INSTANTIATE_TEST_SUITE_P(EnabledAndDisabled, ReadableControls, ::testing::Bool());
+
+TEST(Readable, DisabledTextStillLooksDisabled) {
+    const QPalette p = ui::ReadablePalette(QApplication::style()->standardPalette());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role)) << role;
+    }
 }
 
 }  // namespace
