@@ -60,7 +60,6 @@ TEST_P(ReadablePixelsTest, EveryTextOnEveryPageReadsInEveryState) {
     app::Tvamof& w = Connect(GetParam());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
     ui::PageControl& pages = w.PageControl1();
-
     for (int page = 0; page < pages.PageCount(); ++page) {
         if (!pages.TabVisible(page))
             continue;
