@@ -25,6 +25,7 @@
 #include "ui/cursor.h"
 #include "ui/dialogs.h"
 #include "ui/edit_box.h"
+#include "ui/focus_guard.h"
 #include "ui/handler.h"
 #include "ui/label.h"
 #include "ui/name.h"
@@ -77,6 +78,7 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, const serial::PortDevices& device
                                                             trans::AnswersCommand);
 
     BuildLayout(mode);
+    new ui::FocusGuard(this, PageControl1_->tabBar());
     BuildTimers(intervals);
     WirePort();
 

@@ -6,6 +6,7 @@
 #include "link/hex.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
+#include "ui/focus_guard.h"
 
 namespace pages {
 
@@ -193,7 +194,7 @@ void DataWritePage::PcToCamera(const Side& side) {
     engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kCopyStarted);
     side.progress->SetPosition(side.progress->Position() + kLoadedStep);
     copy_host_.SetPageControlEnabled(true);
-    side.same->setFocus();
+    ui::FocusGuard::GiveFocus(side.same);
     SendBlock(side);
     host_.Trans().TransMode = trans::kModeTransfer;
     host_.Trans().ReplyKind = side.to_camera_kind;

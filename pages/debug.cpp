@@ -11,6 +11,7 @@
 #include "pages/hex_box.h"
 #include "pages/menu_command.h"
 #include "pages/page_send.h"
+#include "ui/focus_guard.h"
 #include "ui/font.h"
 
 namespace pages {
@@ -177,7 +178,7 @@ void DebugPage::DspDataChange() {
          trans::kReplyDspRegister);
     // The operator may go on typing while the write's reply is awaited.
     host_.SetPageControlEnabled(true);
-    DspData->setFocus();
+    ui::FocusGuard::GiveFocus(DspData);
 }
 
 void DebugPage::DspDataStep(bool up) {

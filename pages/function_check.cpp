@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "ui/focus_guard.h"
+
 namespace pages {
 
 namespace {
@@ -180,7 +182,7 @@ void FunctionCheck::fun_nextClick() {
         function_chk_->SetEnabled(true);
     }
     host_.SetPageControlEnabled(true);
-    fun_next_->setFocus();
+    ui::FocusGuard::GiveFocus(fun_next_);
 }
 
 void FunctionCheck::function_chkClick() {}

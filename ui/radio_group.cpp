@@ -47,6 +47,7 @@ void RadioGroup::SetItems(const QStringList& items) {
         buttons_.append(button);
     }
     PlaceButtons();
+    UpdateTabStop();
 }
 
 void RadioGroup::SetItemIndex(int index) {
@@ -74,6 +75,7 @@ void RadioGroup::Check(int index) {
     }
     item_index_ = index;
     FollowFocus();
+    UpdateTabStop();
 }
 
 QRadioButton* RadioGroup::Button(int index) const {
@@ -111,6 +113,7 @@ void RadioGroup::ButtonToggled(int index, bool checked) {
         return;
     }
     item_index_ = index;
+    UpdateTabStop();
     // The focus follows the checked item before the handler's command takes the page away, so
     // the focus given back at the reply is on the item the operator chose: the next arrow moves
     // on from there, and Space on it sends nothing again.
@@ -122,6 +125,15 @@ void RadioGroup::FollowFocus() {
     QWidget* focus = window()->focusWidget();
     if (item_index_ >= 0 && focus != nullptr && isAncestorOf(focus))
         buttons_[item_index_]->setFocus(Qt::OtherFocusReason);
+}
+
+// Tab and Shift+Tab stop at the checked item only (the first when none is checked), so tabbing
+// into the group lands on the item the operator reads as chosen; arrows still reach every item.
+void RadioGroup::UpdateTabStop() {
+    for (int i = 0; i < buttons_.size(); ++i) {
+        const bool stop = i == std::max(item_index_, 0);
+        buttons_[i]->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 QWidget* RadioGroup::FocusTarget(QWidget* focus) {

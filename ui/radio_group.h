@@ -3,7 +3,7 @@
 // operator's click or by code; clearing the group to −1 clicks no item and runs nothing.
 // Each button is named "<group>.<index>" and has its item text as accessible name. The keyboard
 // focus follows the checked item: a focus inside the group moves to the item checked, by the
-// operator or by code.
+// operator or by code; Tab stops at the checked item alone.
 #pragma once
 
 #include <QGroupBox>
@@ -52,6 +52,7 @@ class RadioGroup : public Control<QGroupBox> {
     void Check(int index);
     void ButtonToggled(int index, bool checked);
     void FollowFocus();
+    void UpdateTabStop();
 
     QStringList items_;
     QList<QRadioButton*> buttons_;

@@ -203,7 +203,7 @@ TEST(EndToEnd, OperatorReadsMovesPresetsAndExits) {
     EXPECT_EQ(w.StatusBar1().PanelText(3), QStringLiteral("CAMSIM-01"));
     EXPECT_EQ(menu.Bar_sharp->Position(), 6);
 
-    menu.Bar_bright->setFocus();
+    menu.Bar_bright->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(menu.Bar_bright, Qt::Key_End);  // to the maximum, 8
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && camsim.Commands().size() == 2; }, 5000));
 

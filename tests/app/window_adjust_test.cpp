@@ -253,7 +253,7 @@ TEST_F(WindowAdjustTest, KeyboardFocusStaysWhereTheOperatorWasThroughEachCommand
     EXPECT_EQ(Defect().kizu_ax->Text(), QStringLiteral("0006"));
     EXPECT_EQ(Get([](sim::CameraState& s) { return s.defect.cursor_x; }), 0x0006);
 
-    Defect().kizu_sel->Button(0)->setFocus();
+    Defect().kizu_sel->Button(0)->setFocus(Qt::MouseFocusReason);
     type(Qt::Key_Space);
     ASSERT_TRUE(Answered(1)) << Diagnosis();
     type(Qt::Key_Down);

@@ -48,7 +48,7 @@ TEST_F(WindowMenuTest, Menu1ShowsTheCameraAndFollowsTheOperator) {
     EXPECT_EQ(Commands().size(), 1U);  // the decoder's changes sent nothing
 
     camera->ClearRecords();
-    Menu1().Bar_tint->setFocus();
+    Menu1().Bar_tint->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(Menu1().Bar_tint, Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Idle() && Commands().size() == 1; }, 5000));
     EXPECT_EQ(Commands()[0], P({0x21, 0x12, 0x03}));
