@@ -54,7 +54,7 @@ class X11WindowFixture : public CameraWindowFixture {
     // The window on the camera, active, linked and idle.
     app::Tvamof& OpenOnCamera(int mode) {
         StartCamera();
-        window = std::make_unique<app::Tvamof>(mode, real_dialogs, UnhurriedIntervals());
+        window = std::make_unique<app::Tvamof>(mode, real_dialogs, devices, UnhurriedIntervals());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 10000)) << Diagnosis();
