@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/hex.h"
+#include "link/line_trace.h"
 
 namespace cli {
 
