@@ -17,7 +17,7 @@
 #include "link/port_probe.h"
 #include "serial/end_signals.h"
 #include "serial/qt_end_signals.h"
-#include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 #include "ui/dialogs.h"
 #include "ui/font.h"
 #include "ui/qt_dialogs.h"
@@ -57,16 +57,9 @@ int RunProgram(int mode, const char* program, int argc, char** argv) {
             break;
     }
     serial::PortDevices devices = app::PortDevicesFor(line.options);
-    std::unique_ptr<camlink::LineTrace> trace;
-    const char* trace_variable = std::getenv("CAMADJ_TRACE");
-    const std::string trace_file = !line.options.trace.empty() ? line.options.trace
-                                   : trace_variable != nullptr ? trace_variable
-                                                               : "";
-    if (!trace_file.empty()) {
-        trace = camlink::LineTrace::OpenFile(
-            trace_file,
-            {.namer = trans::CommandName, .title = std::string(program) + " line trace"});
-    }
+    const std::unique_ptr<camlink::LineTrace> trace = camlink::OpenRequestedTrace(
+        line.options.trace, line.options.trace_append, program,
+        devices.Label(1) + " or " + devices.Label(2), trans::TraceWords());
 
     // COM1 `auto`: the adapters are asked before the window opens, the probes in the trace.
     camlink::ResolveAuto(devices, 1, trace.get(), [](const std::string& said) {

@@ -45,6 +45,12 @@ const Option kOptions[] = {
          line.options.trace = value;
          return std::string();
      }},
+    {"--trace-append", nullptr, nullptr,
+     "add to the trace's file, keeping earlier runs, rather than begin it anew",
+     [](CommandLine& line, const std::string&, const std::string&) {
+         line.options.trace_append = true;
+         return std::string();
+     }},
     {"--help", "-h", nullptr, "print this usage and end",
      [](CommandLine& line, const std::string& program, const std::string&) {
          return Print(line, Usage(program));
@@ -88,6 +94,7 @@ standard error.
   CAMADJ_COM2   device of COM2 (unset or empty: /dev/ttyS1)
   CAMADJ_TRACE  file of the line trace, as --trace FILE (one line per event; beyond
                 8 MiB the older half moves to FILE.1; follow it with tail -F FILE)
+  CAMADJ_TRACE_APPEND  set to 1: as --trace-append
 The command line takes precedence over the variables. COM1 auto: before the window
 opens, each USB serial adapter (/dev/serial/by-id/*, then /dev/ttyUSB* and /dev/ttyACM*
 not reached through them; never /dev/ttyS*) is asked who is there for about 0.5 s, and

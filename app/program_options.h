@@ -16,6 +16,8 @@ struct ProgramOptions {
     std::string com2;
     // The line trace's file (--trace); empty: CAMADJ_TRACE, or no trace.
     std::string trace;
+    // Add to the trace's file rather than begin it anew (--trace-append).
+    bool trace_append = false;
 };
 
 struct CommandLine {

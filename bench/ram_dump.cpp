@@ -33,6 +33,7 @@
 #include "pages/ram_display.h"
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
+#include "transactions/trace_words.h"
 #include "ui/check_box.h"
 #include "ui/edit_box.h"
 #include "ui/page_control.h"
@@ -128,7 +129,7 @@ void TraceCost(const std::string& bin, int cycles, Figures& f) {
         Figures off;
         Unpaced(bin, cycles, off);
         f.cpu_us_per_exchange = std::min(f.cpu_us_per_exchange, off.cpu_us_per_exchange);
-        auto trace = camlink::LineTrace::OpenFile(path, {.namer = trans::CommandName});
+        auto trace = camlink::LineTrace::OpenFile(path, {.words = trans::TraceWords()});
         if (!trace)
             throw std::runtime_error("cannot write the trace");
         Figures on;

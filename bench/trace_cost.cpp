@@ -24,6 +24,7 @@
 #include "bench/measurement.h"
 #include "link/line_trace.h"
 #include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bench::Measurement Run(int exchanges, const std::string& trace_path) {
         bench::InProcessCamera camera;
         std::unique_ptr<camlink::LineTrace> trace;
         if (!trace_path.empty()) {
-            trace = camlink::LineTrace::OpenFile(trace_path, {.namer = trans::CommandName});
+            trace = camlink::LineTrace::OpenFile(trace_path, {.words = trans::TraceWords()});
             if (!trace)
                 throw std::runtime_error("cannot open the trace file");
         }

@@ -14,7 +14,7 @@
 #include "link/line_trace.h"
 #include "link/port_probe.h"
 #include "serial/end_signals.h"
-#include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 
 int main(int argc, char** argv) {
     // Ctrl+C, a kill or a hang-up end a wait at once and a copy before its next command, and
@@ -46,15 +46,9 @@ int main(int argc, char** argv) {
     const char* com1 = std::getenv("CAMADJ_COM1");
     serial::PortDevices devices;
     devices.Set(1, !options.port.empty() ? options.port : com1 != nullptr ? com1 : "");
-    std::unique_ptr<camlink::LineTrace> trace;
-    const char* trace_variable = std::getenv("CAMADJ_TRACE");
-    const std::string trace_file = !options.trace.empty()      ? options.trace
-                                   : trace_variable != nullptr ? trace_variable
-                                                               : "";
-    if (!trace_file.empty()) {
-        trace = camlink::LineTrace::OpenFile(
-            trace_file, {.namer = trans::CommandName, .title = "camadjust-cli line trace"});
-    }
+    const std::unique_ptr<camlink::LineTrace> trace =
+        camlink::OpenRequestedTrace(options.trace, options.trace_append, "camadjust-cli",
+                                    devices.Label(1), trans::TraceWords());
     // --port auto: the adapters are asked first, the probes in the trace.
     camlink::ResolveAuto(devices, 1, trace.get(), [](const std::string& said) {
         std::fprintf(stderr, "camadjust-cli: %s\n", said.c_str());

@@ -101,6 +101,13 @@ const Option kOptions[] = {
      [](Options& out, const std::string& value) {
          return NonEmpty(out.trace, value, "--trace needs a file name");
      }},
+    {"--trace-append", nullptr, nullptr, kAnyCameraCommand,
+     "add to the trace's file, keeping earlier runs, rather than begin\n"
+     "it anew (also: CAMADJ_TRACE_APPEND=1)",
+     [](Options& out, const std::string&) {
+         out.trace_append = true;
+         return std::string();
+     }},
     {"--help", "-h", nullptr, nullptr, "this text",
      [](Options& out, const std::string&) {
          out.help = true;

@@ -30,6 +30,7 @@ struct Options {
     bool json = false;
     std::string log;
     std::string trace;  // --trace FILE
+    bool trace_append = false;
     bool help = false;
     bool version = false;
 };

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "link/hex.h"
+#include "link/output_file.h"
 
 namespace cli {
 
@@ -116,11 +117,10 @@ std::string JsonObject(const Record& r) {
 }
 
 bool AppendToFile(const std::string& path, const std::string& text, std::string* why) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = std::strerror(errno);
+    // Opened without waiting: a FIFO nobody reads is refused, not waited on.
+    const int fd = camlink::OpenOutputFile(path, O_APPEND, why);
+    if (fd < 0)
         return false;
-    }
     const ssize_t n = write(fd, text.data(), text.size());
     const int write_error = errno;
     const bool closed = close(fd) == 0;

@@ -59,6 +59,7 @@ Exit status:
 Environment:
   CAMADJ_COM1              COM1's device, the default for --port
   CAMADJ_TRACE             the line trace's file when --trace is not given
+  CAMADJ_TRACE_APPEND      set to 1: as --trace-append
 
 Examples:
   camadjust-cli --port /dev/ttyUSB0 identify

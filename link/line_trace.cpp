@@ -1,122 +1,29 @@
 #include "link/line_trace.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
-#include "link/control_bytes.h"
-#include "link/crc.h"
-#include "link/frame.h"
-#include "link/hex.h"
+#include "camadjust/version.h"
+#include "link/output_file.h"
 
 namespace camlink {
 
 namespace {
 
-constexpr std::size_t kDirections = 2;
-// Text outside frames is written out in pieces of this many bytes at most, so a line that
-// babbles still gives lines.
-constexpr std::size_t kTextPiece = 64;
 // How long the writer gathers events after the first of a batch.
 constexpr std::chrono::milliseconds kGather{5};
-
-std::size_t Index(TraceDirection dir) {
-    return static_cast<std::size_t>(dir);
-}
-
-// "<ms>  <column>  ": the time right-aligned in 11 with three decimals, the column 11 wide,
-// where every line's own part begins. Written by hand: it is on every line.
-void AppendHead(std::string& out, double ms, const char* column) {
-    char head[40];
-    char* end = head + sizeof head;
-    char* p = end;
-    auto thousandths = static_cast<unsigned long long>(ms * 1000.0 + 0.5);
-    for (int digit = 0; digit < 3; ++digit, thousandths /= 10)
-        *--p = static_cast<char>('0' + thousandths % 10);
-    *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + thousandths % 10);
-        thousandths /= 10;
-    } while (thousandths > 0 && p > head + 1);
-    while (end - p < 11)
-        *--p = ' ';
-    out.append(p, end);
-    out += "  ";
-    const std::size_t at = out.size();
-    out += column;
-    out.append(at + 11 > out.size() ? at + 11 - out.size() : 0, ' ');
-    out += "  ";
-}
-
-void AppendSpacedHex(std::string& out, const std::uint8_t* bytes, std::size_t n) {
-    const std::size_t at = out.size();
-    out.resize(at + (n > 0 ? n * 3 - 1 : 0), ' ');
-    for (std::size_t i = 0; i < n; ++i)
-        ByteToHexChars(bytes[i], &out[at + i * 3]);
-}
-
-std::string SpacedHex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s;
-    AppendSpacedHex(s, bytes, n);
-    return s;
-}
-
-void AppendLine(std::string& out, double ms, TraceDirection dir, const std::uint8_t* bytes,
-                std::size_t n, const std::string& what) {
-    AppendHead(out, ms, dir == TraceDirection::kToCamera ? "to camera" : "from camera");
-    AppendSpacedHex(out, bytes, n);
-    out += " | ";
-    out += what;
-    out += '\n';
-}
-
-const char* ControlName(std::uint8_t b) {
-    switch (b) {
-        case NUL:
-            return "NUL";
-        case EOT:
-            return "EOT";
-        case ENQ:
-            return "ENQ";
-        case ACK:
-            return "ACK";
-        case NAK:
-            return "NAK";
-        default:
-            return "SYN";
-    }
-}
-
-// Text as C writes it: printable ASCII as it is, everything else escaped.
-std::string Quoted(const std::vector<std::uint8_t>& bytes) {
-    std::string s = "\"";
-    for (std::uint8_t b : bytes) {
-        if (b == '"' || b == '\\') {
-            s += '\\';
-            s += static_cast<char>(b);
-        } else if (b >= 0x20 && b < 0x7F) {
-            s += static_cast<char>(b);
-        } else {
-            s += "\\x" + ByteToHex(b);
-        }
-    }
-    return s + "\"";
-}
-
-std::string CrcVerdict(const std::vector<std::uint8_t>& frame) {
-    const std::size_t n = frame.size();
-    const std::uint16_t carried = static_cast<std::uint16_t>(frame[n - 2] << 8 | frame[n - 1]);
-    const std::uint16_t computed = FrameCrc(frame.data() + 1, n - 3);
-    if (carried == computed)
-        return "CRC good";
-    return "CRC bad (carries " + WordToHex(carried) + ", the bytes give " + WordToHex(computed) +
-           ")";
-}
+// How long a write waits for a full FIFO or terminal to take more before the trace stops.
+constexpr int kFullOutputWaitMs = 2000;
 
 // One line in English on the terminal, after the program's name, as the programs write theirs.
 void Diagnostic(const std::string& line) {
@@ -124,172 +31,76 @@ void Diagnostic(const std::string& line) {
     std::fputs(text.c_str(), stderr);
 }
 
-FrameSender SenderOf(TraceDirection dir) {
-    return dir == TraceDirection::kToCamera ? FrameSender::kTool : FrameSender::kCamera;
+// UTC in ISO 8601 to the millisecond: 2026-12-13T06:05:29.120Z.
+std::string IsoUtc(std::chrono::system_clock::time_point when) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
+    const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms.count() % 1000));
+    return text;
+}
+
+// A second program's trace into the same file would tear both: the first one holds the file.
+bool Lock(int fd, const std::string& path) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    const std::string why =
+        errno == EWOULDBLOCK ? "another program writes its line trace there" : std::strerror(errno);
+    Diagnostic("cannot write the line trace to " + path + ": " + why + "; going on without it");
+    return false;
+}
+
+bool IsSet(const char* variable) {
+    return variable != nullptr && *variable != '\0' && std::strcmp(variable, "0") != 0;
 }
 
 }  // namespace
 
-void LineDescriber::Bytes(double ms, TraceDirection dir, const std::uint8_t* bytes, std::size_t n,
-                          std::string& out) {
-    // What the other direction has collected as text came before these bytes.
-    FlushText(
-        dir == TraceDirection::kToCamera ? TraceDirection::kFromCamera : TraceDirection::kToCamera,
-        out);
-    for (std::size_t i = 0; i < n; ++i)
-        Take(ms, dir, bytes[i], out);
-    // The tool's own bytes never continue as text in a later write.
-    if (dir == TraceDirection::kToCamera)
-        FlushText(dir, out);
-}
-
-void LineDescriber::Event(double ms, const char* topic, const std::string& text, std::string& out) {
-    for (std::size_t d = 0; d < kDirections; ++d)
-        FlushText(static_cast<TraceDirection>(d), out);
-    AppendHead(out, ms, topic);
-    out += text;
-    out += '\n';
-}
-
-void LineDescriber::Restart(double ms, TraceDirection dir, std::string& out) {
-    Unit& u = pending_[Index(dir)];
-    if (u.expected == 0) {
-        FlushText(dir, out);
-        return;
-    }
-    std::string what = "frame cut short (" + std::to_string(u.bytes.size()) + " bytes";
-    what += u.expected != kLengthUnknown ? " of " + std::to_string(u.expected) + ")" : ")";
-    AppendLine(out, ms, dir, u.bytes.data(), u.bytes.size(), what);
-    u.Reset();
-}
-
-void LineDescriber::Take(double ms, TraceDirection dir, std::uint8_t b, std::string& out) {
-    Unit& u = pending_[Index(dir)];
-    u.ms = ms;
-    if (u.expected == 0) {
-        if (IsFrameStart(b)) {
-            FlushText(dir, out);
-            u.bytes.push_back(b);
-            u.expected = FrameLength(SenderOf(dir), &b, 1);
-        } else if (IsControlByte(b)) {
-            FlushText(dir, out);
-            AppendLine(out, ms, dir, &b, 1, ControlName(b));
-        } else {
-            u.bytes.push_back(b);
-            if (u.bytes.size() == kTextPiece)
-                FlushText(dir, out);
-        }
-        return;
-    }
-    u.bytes.push_back(b);
-    if (u.expected == kLengthUnknown) {
-        u.expected = FrameLength(SenderOf(dir), u.bytes.data(), u.bytes.size());
-        if (u.expected == 0) {
-            Broken(ms, dir, "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"),
-                   out);
-        }
-        return;
-    }
-    if (u.bytes.size() == EtxAt(u.expected) + 1 && b != ETX) {
-        Broken(ms, dir, "frame broken: " + ByteToHex(b) + " where ETX is due", out);
-        return;
-    }
-    if (u.bytes.size() == u.expected)
-        Complete(dir, out);
-}
-
-// The receiver of `dir` drops the bytes of a would-be frame up to where it reads on: they get
-// their line, and the bytes after them are taken again as that receiver takes them.
-void LineDescriber::Broken(double ms, TraceDirection dir, const std::string& what,
-                           std::string& out) {
-    Unit& u = pending_[Index(dir)];
-    const std::size_t resume =
-        ResumeAfterBrokenFrame(SenderOf(dir), u.bytes.data(), u.bytes.size());
-    AppendLine(out, ms, dir, u.bytes.data(), resume,
-               resume < u.bytes.size() ? what + "; read on from the next start byte" : what);
-    const std::vector<std::uint8_t> again(u.bytes.begin() + static_cast<std::ptrdiff_t>(resume),
-                                          u.bytes.end());
-    u.Reset();
-    for (std::uint8_t b : again)
-        Take(ms, dir, b, out);
-}
-
-void LineDescriber::FlushText(TraceDirection dir, std::string& out) {
-    Unit& u = pending_[Index(dir)];
-    if (u.expected != 0 || u.bytes.empty())
-        return;
-    const std::string what = dir == TraceDirection::kFromCamera
-                                 ? "identification text " + Quoted(u.bytes)
-                                 : "bytes outside any frame " + Quoted(u.bytes);
-    AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), what);
-    u.Reset();
-}
-
-void LineDescriber::Complete(TraceDirection dir, std::string& out) {
-    Unit& u = pending_[Index(dir)];
-    AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), Describe(dir, u.bytes));
-    u.Reset();
-}
-
-std::string LineDescriber::Describe(TraceDirection dir, const std::vector<std::uint8_t>& frame) {
-    const std::string crc = CrcVerdict(frame);
-    if (frame[0] != STX && dir == TraceDirection::kFromCamera)
-        return "short frame " + SpacedHex(frame.data() + 1, 2) + ", " + crc;
-    if (frame[0] != STX) {
-        const std::size_t image = frame.size() - 5;
-        const std::string device = frame[0] == SOH ? "DSP EEPROM" : "MPU EEPROM";
-        std::string type = WordToHex(static_cast<std::uint16_t>(image / 2 - 1));
-        type.erase(0, type.find_first_not_of('0'));
-        last_sent_ = device + " block";
-        return "block frame: " + device + ", type " + type + " (code " + ByteToHex(frame[1]) +
-               "), " + std::to_string(image) + " bytes, " + crc;
-    }
-    const std::uint8_t* payload = frame.data() + 1;
-    if (dir == TraceDirection::kToCamera) {
-        std::size_t shown = kPayloadSize;
-        while (shown > 1 && payload[shown - 1] == 0)
-            --shown;
-        const std::string name = namer_ != nullptr ? namer_(payload) : std::string();
-        last_sent_ = name.empty() ? "command " + SpacedHex(payload, 2) : name;
-        return "command " + SpacedHex(payload, shown) + ": " +
-               (name.empty() ? "not in the command set" : name) + ", " + crc;
-    }
-    const std::string status =
-        payload[0] == kStatusDone ? "done" : "refused " + ByteToHex(payload[0]);
-    return "reply" + (last_sent_.empty() ? "" : " to " + last_sent_) + ": " + status + ", " + crc;
-}
-
 // The trace and its writer thread.
 
 std::unique_ptr<LineTrace> LineTrace::OpenFile(const std::string& path, Options options) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string why;
+    const int fd = OpenOutputFile(path, options.append ? O_APPEND : 0, &why);
     if (fd < 0) {
-        Diagnostic("cannot write the line trace to " + path + ": " + std::strerror(errno) +
-                   "; going on without it");
+        Diagnostic("cannot write the line trace to " + path + ": " + why + "; going on without it");
         return nullptr;
     }
-    return std::unique_ptr<LineTrace>(new LineTrace(fd, true, path, std::move(options)));
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Emptied only once it is ours, so a refused second program leaves the first one's lines.
+    if (regular && (!Lock(fd, path) || (!options.append && ftruncate(fd, 0) != 0))) {
+        close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<LineTrace>(new LineTrace(fd, true, regular, path, std::move(options)));
 }
 
 std::unique_ptr<LineTrace> LineTrace::ToDescriptor(int fd, Options options) {
-    return std::unique_ptr<LineTrace>(new LineTrace(fd, false, {}, std::move(options)));
+    return std::unique_ptr<LineTrace>(new LineTrace(fd, false, false, {}, std::move(options)));
 }
 
-LineTrace::LineTrace(int fd, bool owns_fd, std::string path, Options options)
+LineTrace::LineTrace(int fd, bool owns_fd, bool rotates, std::string path, Options options)
     : options_(std::move(options)),
       path_(std::move(path)),
       fd_(fd),
       owns_fd_(owns_fd),
+      rotates_(rotates),
       start_(std::chrono::steady_clock::now()),
-      describer_(options_.namer) {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    Write("# " + options_.title + ", begun " + when + "; times in ms since then\n");
+      start_wall_(std::chrono::system_clock::now()),
+      decoder_(options_.words) {
+    Write(Header() + "\n");
     if (!options_.write_at_once)
         writer_ = std::thread([this] { Run(); });
+}
+
+std::string LineTrace::Header() const {
+    std::string header = "# " + options_.program + " line trace";
+    if (!options_.port.empty())
+        header += " of " + options_.port;
+    return header + ", begun " + IsoUtc(start_wall_) + "; times in ms since then";
 }
 
 LineTrace::~LineTrace() {
@@ -418,10 +229,10 @@ void LineTrace::Run() {
         for (const Entry& e : batch)
             Describe(e, out);
         if (dropped > 0) {
-            describer_.Event(batch.back().ms, "trace",
-                             std::to_string(dropped) +
-                                 " events left out: the trace could not keep up with the line",
-                             out);
+            decoder_.Event(batch.back().ms, "trace",
+                           std::to_string(dropped) +
+                               " events left out: the trace could not keep up with the line",
+                           out);
         }
         Write(out);
         {
@@ -436,14 +247,14 @@ void LineTrace::Run() {
 void LineTrace::Describe(const Entry& e, std::string& out) {
     switch (e.kind) {
         case Kind::kBytes:
-            describer_.Bytes(e.ms, e.dir, reinterpret_cast<const std::uint8_t*>(e.data.data()),
-                             e.data.size(), out);
+            decoder_.Bytes(e.ms, e.dir, reinterpret_cast<const std::uint8_t*>(e.data.data()),
+                           e.data.size(), out);
             break;
         case Kind::kEvent:
-            describer_.Event(e.ms, e.topic, e.data, out);
+            decoder_.Event(e.ms, e.topic, e.data, out);
             break;
         case Kind::kRestart:
-            describer_.Restart(e.ms, e.dir, out);
+            decoder_.Restart(e.dir, out);
             break;
     }
 }
@@ -451,47 +262,90 @@ void LineTrace::Describe(const Entry& e, std::string& out) {
 bool LineTrace::Write(const std::string& text) {
     if (failed_)
         return false;
-    if (!path_.empty() && written_ > 0 && written_ + text.size() > options_.size_limit / 2 &&
-        !Rotate()) {
+    if (rotates_ && written_ > 0 && written_ + text.size() > options_.size_limit / 2 && !Rotate())
         return false;
-    }
+    if (!WriteAll(text))
+        return false;
+    written_ += text.size();
+    return true;
+}
+
+bool LineTrace::WriteAll(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A FIFO or terminal opened without waiting is full: its reader gets a while.
+            pollfd p{fd_, POLLOUT, 0};
+            const int r = poll(&p, 1, kFullOutputWaitMs);
+            if (r > 0 || (r < 0 && errno == EINTR))
+                continue;
+            Stop("its reader takes nothing more");
+            return false;
+        }
         if (n <= 0) {
+            // EPIPE too: the FIFO's reader has gone (the programs ignore SIGPIPE).
             Stop(n < 0 ? std::strerror(errno) : "nothing written");
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    written_ += text.size();
     return true;
 }
 
-// The older half of the trace moves to FILE.1, so the two files hold at most the bound.
+// The older half of the trace moves to FILE.1, so the two files hold at most the bound. The new
+// FILE begins with the header again, and with where its times stand, so it can be read alone.
 bool LineTrace::Rotate() {
     const std::string older = path_ + ".1";
     if (rename(path_.c_str(), older.c_str()) != 0) {
         Stop(std::string("cannot move it to ") + older + ": " + std::strerror(errno));
         return false;
     }
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string why;
+    const int fd = OpenOutputFile(path_, O_TRUNC, &why);
     if (fd < 0) {
-        Stop(std::string("cannot begin it anew: ") + std::strerror(errno));
+        Stop("cannot begin it anew: " + why);
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        Stop("cannot begin it anew: another program writes its line trace there");
         return false;
     }
     close(fd_);
     fd_ = fd;
     written_ = 0;
-    return Write("# " + options_.title + ", continued; the lines before are in " + older + "\n");
+    const double ms = Now();
+    const auto wall = start_wall_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                        std::chrono::duration<double, std::milli>(ms));
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", ms);
+    const std::string continued = Header() + "; this file from " + IsoUtc(wall) + " (" + at;
+    return Write(continued + " ms) on; the lines before are in " + older + "\n");
 }
 
 void LineTrace::Stop(const std::string& why) {
     failed_ = true;
     Diagnostic("line trace " + (path_.empty() ? std::string("output") : path_) + ": " + why +
                "; the trace stops here");
+}
+
+std::unique_ptr<LineTrace> OpenRequestedTrace(const std::string& option_file, bool option_append,
+                                              const std::string& program, const std::string& port,
+                                              const CommandWords* words) {
+    const char* variable = std::getenv("CAMADJ_TRACE");
+    const std::string file = !option_file.empty()  ? option_file
+                             : variable != nullptr ? variable
+                                                   : "";
+    if (file.empty())
+        return nullptr;
+    return LineTrace::OpenFile(
+        file, {.words = words,
+               .program = program + " " + camadjust::kVersion,
+               .port = port,
+               .append = option_append || IsSet(std::getenv("CAMADJ_TRACE_APPEND"))});
 }
 
 }  // namespace camlink

@@ -1,16 +1,10 @@
-// The line trace: one line of text per event on the camera's line, for the service engineer
-// chasing a camera that answers oddly. Each line gives the time since the trace began in
-// milliseconds, the direction, the bytes in hexadecimal and what they are; port, link and copy
-// events get a line of their own. The tool writes it with --trace FILE, the virtual camera
-// with --verbose, so the two logs of one run read alike:
-//
-//     1052.318  to camera    02 31 15 02 00 … 03 3F 8C | command 31 15 02: read Menu1 block, CRC
-//     good 1053.040  from camera  06 | ACK
-//       12.006  port         COM1 opened: /dev/ttyUSB0
-//
-// Whoever produces events (the event thread, the camera's thread) only stamps them and puts
-// them in a queue; a writer thread of the trace describes them and writes whole lines, so a
-// slow disk never holds up the line. A queue that fills up drops events and says how many.
+// The line trace's writer: the trace of one run in a file (--trace FILE) or on a descriptor
+// (the virtual camera's --verbose). Whoever produces events (the event thread, the camera's
+// thread) only stamps them and puts them in a queue; a writer thread of the trace decodes them
+// (link/trace_decoder) and writes whole lines, so a slow disk never holds up the line. A queue
+// that fills up drops events and says how many. Nothing the trace's file does stops or ends the
+// program: it is opened without waiting, and a write that fails ends the trace with one line on
+// the terminal.
 #pragma once
 
 #include <chrono>
@@ -22,76 +16,36 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "link/trace_decoder.h"
 
 namespace camlink {
-
-enum class TraceDirection : std::uint8_t { kToCamera, kFromCamera };
-
-// The name of a command payload (15 bytes), empty when it has none. The command set provides
-// it; the link layer knows no command names of its own.
-using CommandNamer = std::string (*)(const std::uint8_t* payload);
-
-// Turns the bytes of each direction into the units of the protocol and each unit into a line:
-// control bytes, identification text, command, reply, short and block frames. A unit may
-// arrive in any number of pieces; a frame is described when its last byte is in. Single-
-// threaded: the trace's writer thread owns one.
-class LineDescriber {
-  public:
-    explicit LineDescriber(CommandNamer namer = nullptr) : namer_(namer) {}
-
-    // Appends the lines the bytes complete to `out`, stamped `ms`.
-    void Bytes(double ms, TraceDirection dir, const std::uint8_t* bytes, std::size_t n,
-               std::string& out);
-    // An event line of `topic` ("port", "link", "copy", "trace"). Text collected so far in
-    // either direction is written out first, so lines stay in the order things happened.
-    void Event(double ms, const char* topic, const std::string& text, std::string& out);
-    // The receiving side has dropped what it had of a frame (a resend, a closed line): a frame
-    // begun in `dir` is written out as cut short.
-    void Restart(double ms, TraceDirection dir, std::string& out);
-
-  private:
-    struct Unit {
-        std::vector<std::uint8_t> bytes;
-        // A frame's whole length (kLengthUnknown until a block's code is in); 0 for text.
-        std::size_t expected = 0;
-        double ms = 0;
-        // Empty again, keeping the buffer for the next unit.
-        void Reset() {
-            bytes.clear();
-            expected = 0;
-        }
-    };
-    void Take(double ms, TraceDirection dir, std::uint8_t b, std::string& out);
-    void Broken(double ms, TraceDirection dir, const std::string& what, std::string& out);
-    void FlushText(TraceDirection dir, std::string& out);
-    void Complete(TraceDirection dir, std::string& out);
-    std::string Describe(TraceDirection dir, const std::vector<std::uint8_t>& frame);
-
-    CommandNamer namer_;
-    Unit pending_[2];
-    std::string last_sent_;  // what the tool's latest frame asked, for naming its reply
-};
 
 class LineTrace {
   public:
     struct Options {
-        CommandNamer namer = nullptr;
+        const CommandWords* words = nullptr;
         // A file trace grows to half of this, then moves to FILE.1 (an older FILE.1 goes) and
         // a new FILE begins: at most this much on disk.
         std::size_t size_limit = 16 * 1024 * 1024;
         // Events waiting for the writer; beyond this they are dropped and counted.
         std::size_t queue_limit = 8192;
-        // The first line: who writes the trace.
-        std::string title = "line trace";
+        // Who writes the trace, with its version ("camadjust-cli 0.2"), and of which line
+        // ("COM1 (/dev/ttyUSB0)"): the header line of every file of the trace says so.
+        std::string program = "camadjust";
+        std::string port{};
+        // Add to what the file holds (--trace-append) rather than begin it anew.
+        bool append = false;
         // Each event is described and written on the caller's thread before the call returns,
         // with no writer thread: for the virtual camera, whose log of a frame is out before it
         // answers the frame, as tests that read its log rely on.
         bool write_at_once = false;
     };
 
-    // A trace written to `path`, emptied first. When it cannot be opened, one line on standard
-    // error says so and the result is null: the program goes on without a trace.
+    // A trace written to `path`, emptied first unless options.append. It is opened without
+    // waiting (a FIFO nobody reads is refused) and locked (flock) against a second program
+    // tracing into it. When it cannot be opened, one line on standard error says so and the
+    // result is null: the program goes on without a trace.
     static std::unique_ptr<LineTrace> OpenFile(const std::string& path, Options options);
     // A trace written to a descriptor the caller keeps open (standard error), without a size
     // bound.
@@ -135,7 +89,7 @@ class LineTrace {
         std::string data;  // the bytes, or the event's text
     };
 
-    LineTrace(int fd, bool owns_fd, std::string path, Options options);
+    LineTrace(int fd, bool owns_fd, bool rotates, std::string path, Options options);
     void Push(Entry entry);
     double Now() const;
     void Run();
@@ -143,7 +97,11 @@ class LineTrace {
     // Writes `text`, moving the file aside first when it would pass its bound. False when
     // the trace can no longer be written.
     bool Write(const std::string& text);
+    // Writes all of `text`, waiting for a FIFO or terminal that is full for a while at most.
+    bool WriteAll(const std::string& text);
     bool Rotate();
+    // The first line of every file: who, which port, the wall-clock time the times count from.
+    std::string Header() const;
     // Ends the trace, saying why on the terminal.
     void Stop(const std::string& why);
 
@@ -151,10 +109,12 @@ class LineTrace {
     std::string path_;  // empty for a descriptor trace
     int fd_;
     bool owns_fd_;
+    bool rotates_;  // a regular file: it moves to FILE.1 past its bound
     std::size_t written_ = 0;
     bool failed_ = false;
     const std::chrono::steady_clock::time_point start_;
-    LineDescriber describer_;
+    const std::chrono::system_clock::time_point start_wall_;
+    TraceDecoder decoder_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -168,5 +128,13 @@ class LineTrace {
     bool stop_ = false;
     std::thread writer_;
 };
+
+// The front ends' trace (the window's and camadjust-cli's): the file of `option_file` (--trace),
+// else of $CAMADJ_TRACE; added to with `option_append` (--trace-append) or CAMADJ_TRACE_APPEND
+// set to anything but empty or 0, else begun anew. `program` is the program's name; the
+// version is added. Null when no file is asked for or it cannot be opened (said in one line).
+std::unique_ptr<LineTrace> OpenRequestedTrace(const std::string& option_file, bool option_append,
+                                              const std::string& program, const std::string& port,
+                                              const CommandWords* words);
 
 }  // namespace camlink

@@ -22,7 +22,7 @@
 #include "sim/eeprom_files.h"
 #include "sim/pty_camera.h"
 #include "sim/tty_setup.h"
-#include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 
 namespace {
 
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<camlink::LineTrace> trace;
     if (options.verbose) {
         trace = camlink::LineTrace::ToDescriptor(
-            STDERR_FILENO,
-            {.namer = trans::CommandName, .title = "camsim line trace", .write_at_once = true});
+            STDERR_FILENO, {.words = trans::TraceWords(),
+                            .program = std::string("camsim ") + camadjust::kVersion,
+                            .port = options.device.empty() ? "its pseudo-terminal" : options.device,
+                            .write_at_once = true});
         server_options.trace = trace.get();
     }
     const int wake_write = wake[1];

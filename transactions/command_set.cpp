@@ -280,46 +280,47 @@ bool Sent(const camlink::LinkData& d, const Command& prototype) {
 
 namespace {
 
-// A command's name; {k} stands for payload byte k in hexadecimal. Where two prototypes match
-// the same payload the more particular one comes first.
+// A command's name and, for a write, the value it writes; {k} stands for payload byte k in
+// hexadecimal. Where two prototypes match the same payload the more particular one comes first.
 struct NamedCommand {
     Command prototype;
     const char* name;
+    const char* value = nullptr;
 };
 
 const std::vector<NamedCommand>& CommandNames() {
     using namespace cmd;
     static const std::vector<NamedCommand> kNames = {
-        {HsPulseDelay(0), "write DSP register 42 (HS pulse delay)"},
+        {HsPulseDelay(0), "write DSP register 42 (HS pulse delay)", "{3}{4}"},
         {DspRegisterRead(0), "read DSP register {2}"},
-        {DspRegisterWrite(0, 0), "write DSP register {2}"},
+        {DspRegisterWrite(0, 0), "write DSP register {2}", "{3}{4}"},
         {DspEepromRead(0), "read DSP EEPROM {2}{3}"},
-        {DspEepromWrite(0, 0), "write DSP EEPROM {2}{3}"},
+        {DspEepromWrite(0, 0), "write DSP EEPROM {2}{3}", "{4}{5}"},
         {MpuEepromRead(0), "read MPU EEPROM {2}{3}"},
-        {MpuEepromWrite(0, 0), "write MPU EEPROM {2}{3}"},
+        {MpuEepromWrite(0, 0), "write MPU EEPROM {2}{3}", "{4}{5}"},
         {RamRead(0), "read RAM {2}{3}"},
-        {RamWrite(0, 0), "write RAM {2}{3}"},
-        {Brightness(0), "write brightness"},
-        {Chroma(0), "write chroma"},
-        {Tint(0), "write tint"},
-        {Sharpness(0), "write sharpness"},
+        {RamWrite(0, 0), "write RAM {2}{3}", "{4}"},
+        {Brightness(0), "write brightness", "{2}"},
+        {Chroma(0), "write chroma", "{2}"},
+        {Tint(0), "write tint", "{2}"},
+        {Sharpness(0), "write sharpness", "{2}"},
         {Menu1BlockRead(), "read Menu1 block"},
         {Menu1Preset(), "restore Menu1 presets"},
-        {Iris(0), "write iris"},
-        {Shutter(0), "write shutter"},
-        {Agc(0), "write AGC"},
+        {Iris(0), "write iris", "{2}"},
+        {Shutter(0), "write shutter", "{2}"},
+        {Agc(0), "write AGC", "{2}"},
         {WbModeRead(), "read white balance mode"},
-        {WbMode(0), "write white balance mode"},
+        {WbMode(0), "write white balance mode", "{3}"},
         // The AWC trigger and the W/B preset 0 are the same bytes.
-        {WbPreset(0), "write W/B preset (AWC trigger)"},
-        {Mirror(0), "write mirror"},
-        {BlcOnOff(0), "write BLC on/off"},
-        {BlcLevel(0), "write BLC level"},
-        {PosiNega(0), "write posi/nega"},
-        {SyncIntExt(0), "write sync INT/EXT"},
-        {SyncPhase(0), "write sync phase"},
-        {ZoomOnOff(0), "write zoom on/off"},
-        {ZoomLevel(0), "write zoom level"},
+        {WbPreset(0), "write W/B preset (AWC trigger)", "{3}"},
+        {Mirror(0), "write mirror", "{2}"},
+        {BlcOnOff(0), "write BLC on/off", "{3}"},
+        {BlcLevel(0), "write BLC level", "{3}"},
+        {PosiNega(0), "write posi/nega", "{2}"},
+        {SyncIntExt(0), "write sync INT/EXT", "{3}"},
+        {SyncPhase(0), "write sync phase", "{3}{4}"},
+        {ZoomOnOff(0), "write zoom on/off", "{3}"},
+        {ZoomLevel(0), "write zoom level", "{3}"},
         {Menu2BlockRead(), "read Menu2 block"},
         {Menu2Preset(), "restore Menu2 presets"},
         {PhaseMaxRead(), "read sync phase maximum"},
@@ -329,19 +330,19 @@ const std::vector<NamedCommand>& CommandNames() {
         {PushSwitchPress(PushSwitch::kRight), "press push switch {2}"},
         {AreaSampleRead(0), "read area sample {2}"},
         {DefectRead(), "read CCD defect record"},
-        {DefectCursorMove(0, 0), "move defect cursor"},
-        {DefectCursorDisplay(0), "show or hide defect cursor"},
+        {DefectCursorMove(0, 0), "move defect cursor", "X {4}{5}, Y {6}{7}"},
+        {DefectCursorDisplay(0), "show or hide defect cursor", "{3}"},
         {DefectSave(), "save defect position"},
         {DefectCancel(), "cancel defect position"},
-        {DefectLens(0), "write defect lens"},
-        {DefectCorrection(0), "write defect correction"},
-        {KfFix(false), "write KF_FIX"},
-        {KfRev(false), "write KF_REV"},
+        {DefectLens(0), "write defect lens", "{3}"},
+        {DefectCorrection(0), "write defect correction", "{3}"},
+        {KfFix(false), "write KF_FIX", "{3}"},
+        {KfRev(false), "write KF_REV", "{3}"},
         {PwmRefRead(), "read PWM reference"},
-        {PwmRefWrite(0), "write PWM reference"},
-        {ShutterUse(0), "write shutter use"},
+        {PwmRefWrite(0), "write PWM reference", "{3}"},
+        {ShutterUse(0), "write shutter use", "{3}"},
         {ExtSyncUseRead(), "read EXT SYNC use"},
-        {ExtSyncUseWrite(0), "write EXT SYNC use"},
+        {ExtSyncUseWrite(0), "write EXT SYNC use", "{3}"},
         {CameraReset(), "reset"},
     };
     return kNames;
@@ -349,22 +350,45 @@ const std::vector<NamedCommand>& CommandNames() {
 
 }  // namespace
 
-std::string CommandName(const std::uint8_t* payload) {
-    for (const NamedCommand& c : CommandNames()) {
-        if (!Matches(payload, c.prototype))
-            continue;
-        std::string name;
-        for (const char* p = c.name; *p != '\0'; ++p) {
-            if (p[0] == '{' && p[1] != '\0' && p[2] == '}') {
-                name += camlink::ByteToHex(payload[p[1] - '0']);
-                p += 2;
-            } else {
-                name += *p;
-            }
+namespace {
+
+std::string Expand(const char* pattern, const std::uint8_t* payload) {
+    std::string text;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        if (p[0] == '{' && p[1] != '\0' && p[2] == '}') {
+            text += camlink::ByteToHex(payload[p[1] - '0']);
+            p += 2;
+        } else {
+            text += *p;
         }
-        return name;
     }
-    return {};
+    return text;
+}
+
+const NamedCommand* Named(const std::uint8_t* payload) {
+    for (const NamedCommand& c : CommandNames()) {
+        if (Matches(payload, c.prototype))
+            return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string CommandName(const std::uint8_t* payload) {
+    const NamedCommand* c = Named(payload);
+    return c != nullptr ? Expand(c->name, payload) : std::string();
+}
+
+std::string CommandWithValue(const std::uint8_t* payload, int* count) {
+    const NamedCommand* c = Named(payload);
+    if (c == nullptr)
+        return {};
+    *count = c->prototype.count;
+    std::string text = Expand(c->name, payload);
+    if (c->value != nullptr)
+        text += " = " + Expand(c->value, payload);
+    return text;
 }
 
 namespace {

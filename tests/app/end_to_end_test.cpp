@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "camadjust/version.h"
 #include "pages/adjust.h"
 #include "pages/ccd_defect.h"
 #include "pages/data_write.h"
@@ -170,12 +171,24 @@ TEST(EndToEnd, ProgramWritesItsLineTraceWhereTheCommandLineOrTheEnvironmentSays)
         QFile f(from_command_line);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return trace().contains("reply to read Menu1 block: done, CRC good\n"); }, 10000))
-        << trace().toStdString();
+    const auto replies = [&] { return trace().count("reply to read Menu1 block: done, chroma "); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replies() == 1; }, 10000)) << trace().toStdString();
     tool.terminate();
     ASSERT_TRUE(tool.waitForFinished(5000));
     EXPECT_FALSE(QFile::exists(from_environment));
+
+    // The next run adds to the file when the environment says so.
+    env.insert("CAMADJ_TRACE_APPEND", "1");
+    tool.setProcessEnvironment(env);
+    tool.start(BinDir() + "/camadjust", {"--trace", from_command_line});
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replies() == 2; }, 10000)) << trace().toStdString();
+    tool.terminate();
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(
+        trace().count(QByteArray("# camadjust ") + camadjust::kVersion + " line trace of COM1 ("),
+        2)
+        << trace().toStdString();
 
     QProcessEnvironment no_display = QProcessEnvironment::systemEnvironment();
     no_display.remove("DISPLAY");

@@ -18,6 +18,7 @@
 #include "pages/data_write.h"
 #include "tests/app/camera_fixture.h"
 #include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -74,7 +75,7 @@ class WindowTraceTest : public ::testing::Test, public CameraWindowFixture {
 };
 
 TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened) {
-    const camlink::LineTrace::Options options{.namer = trans::CommandName};
+    const camlink::LineTrace::Options options{.words = trans::TraceWords()};
     const int camera_fd = open(File("camera.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(camera_fd, 0);
     camera_trace = camlink::LineTrace::ToDescriptor(camera_fd, options);
@@ -129,12 +130,11 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
              "to camera    05 | ENQ",
              "from camera  43 41 4D 53 49 4D 2D 30 31 | identification text \"CAMSIM-01\"",
              "command 31 0C 00 FF: read DSP EEPROM 00FF, CRC good",
-             "reply to read DSP EEPROM 00FF: done, CRC good",
-             ": done, CRC bad (carries ",
+             ", CRC bad (carries ",
              "to camera    15 | NAK",
              "link         no reply in time: the command goes out once more",
-             "block frame: DSP EEPROM, type FF (code 72), 512 bytes, CRC good",
-             "reply to DSP EEPROM block: done, CRC good",
+             "block frame: DSP EEPROM block, type FF, 256 words (code 72), CRC good",
+             "reply to the DSP EEPROM block, type FF, 256 words: done, CRC good",
              "command F1: reset, CRC good",
              "Camera->PC of the DSP EEPROM into " + File("dsp.dat") + ": started",
              "Camera->PC of the DSP EEPROM into " + File("dsp.dat") + ": file written",
@@ -145,11 +145,15 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
          }) {
         EXPECT_NE(tool.text.find(expected), std::string::npos) << expected << "\n" << tool.text;
     }
+    // Each reply says what it brought.
+    EXPECT_TRUE(std::regex_search(
+        tool.text, std::regex("reply to read DSP EEPROM 00FF: done, [0-9A-F]{4}, CRC good\n")))
+        << tool.text;
 }
 
 // A copy the camera refuses ends in the trace after the refused reply.
 TEST_F(WindowTraceTest, ARefusedCopySaysWhereItStopped) {
-    tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), {.namer = trans::CommandName});
+    tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), {.words = trans::TraceWords()});
     trace = tool_trace.get();
     StartCamera();
     Connect(1);

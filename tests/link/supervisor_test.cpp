@@ -21,6 +21,7 @@
 #include "tests/serial/pty_pair.h"
 #include "tests/support/fake_link_ui.h"
 #include "transactions/command_set.h"
+#include "transactions/trace_words.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST_F(SupervisorTest, AGoodFrameThatAnswersAnotherCommandIsNotTaken) {
     char dir_template[] = "/tmp/supervisor-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string trace_path = std::string(dir_template) + "/trace";
-    auto trace = camlink::LineTrace::OpenFile(trace_path, {.namer = trans::CommandName});
+    auto trace = camlink::LineTrace::OpenFile(trace_path, {.words = trans::TraceWords()});
     ASSERT_TRUE(trace);
     data.Trace = trace.get();
     Connect();
