@@ -195,9 +195,7 @@ void Session::Send(const trans::Command& command) {
 bool Session::Confirmed() {
     if (trans::Done(link_))
         return true;
-    problem_ = "the camera refused the command " +
-               camlink::BytesToHex(link_.TxFrame.data() + 1, 4) + " (status " +
-               camlink::ByteToHex(link_.R(0)) + ")";
+    problem_ = copies::CameraRefused(link_);
     Finish(Result::kRefused);
     return false;
 }
@@ -258,8 +256,7 @@ Session::Result Session::WriteBlock(const copies::BlockWrite& block) {
         // The reset goes out at once, whatever the reply says, as the window sends it.
         carried_out = trans::Done(link_);
         if (!carried_out) {
-            problem_ =
-                "the camera refused the block (status " + camlink::ByteToHex(link_.R(0)) + ")";
+            problem_ = copies::BlockRefused(link_.R(0));
         }
         on_reply_ = nullptr;
         on_released_ = [&] { Finish(carried_out ? Result::kDone : Result::kRefused); };

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "link/frame.h"
+#include "link/hex.h"
 #include "transactions/command_set.h"
 
 namespace copies {
@@ -65,6 +66,17 @@ std::string FileNotWritten(const std::string& why) {
 
 std::string CopyStopped(const std::string& why) {
     return "stopped: " + why;
+}
+
+std::string CameraRefused(const camlink::LinkData& d) {
+    const std::string name = trans::CommandName(d.TxFrame.data() + 1);
+    return "the camera refused " +
+           (name.empty() ? "the command " + camlink::BytesToHex(d.TxFrame.data() + 1, 4) : name) +
+           " (status " + camlink::ByteToHex(d.R(0)) + ")";
+}
+
+std::string BlockRefused(std::uint8_t status) {
+    return "the camera refused the block (status " + camlink::ByteToHex(status) + ")";
 }
 
 }  // namespace copies

@@ -71,5 +71,10 @@ inline constexpr char kEveryLineWritten[] = "every line written";
 inline constexpr char kStoppedAtEmptyLine[] = "stopped at an empty line with lines after it";
 std::string FileNotWritten(const std::string& why);  // "file not written: <why>"
 std::string CopyStopped(const std::string& why);     // "stopped: <why>"
+// Why a copy ends when the camera refuses the command held in TxFrame, for the trace's copy line
+// and the command line's message alike: "the camera refused read DSP EEPROM 0010 (status E0)".
+std::string CameraRefused(const camlink::LinkData& d);
+// The same for a block frame: "the camera refused the block (status E0)".
+std::string BlockRefused(std::uint8_t status);
 
 }  // namespace copies

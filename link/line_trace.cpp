@@ -176,9 +176,9 @@ void LineTrace::HangUp(const std::string& port_label) {
     Event("port", port_label + " hung up");
 }
 
-void LineTrace::Resend() {
+void LineTrace::Resend(const std::string& why) {
     Restarted(TraceDirection::kFromCamera);
-    Event("link", "no reply in time: the command goes out once more");
+    Event("link", "no reply within 10 s (" + why + "): the command goes out once more");
 }
 
 void LineTrace::GiveUp(const std::string& why) {

@@ -63,8 +63,9 @@ class LineTrace {
     void PortClosed(const std::string& port_label);
     void LineError(const std::string& port_label);
     void HangUp(const std::string& port_label);
-    // An unanswered command goes out again; what the camera had begun of a frame is dead.
-    void Resend();
+    // An unanswered command goes out again, for `why` (what came instead of its reply); what
+    // the camera had begun of a frame is dead.
+    void Resend(const std::string& why);
     void GiveUp(const std::string& why);
     // The receiving side dropped a frame begun in `dir` (a resend, a line closed or quiet).
     void Restarted(TraceDirection dir);

@@ -36,7 +36,10 @@ LinkSupervisor::LinkSupervisor(LinkData& data, serial::TComm& comm, LinkUi& ui, 
       trans_(transactions),
       matcher_(matcher),
       parser_(data, ui, [this](std::uint8_t /*nak*/) { AskForRepeat(); }) {
-    parser_.SetOnReceiveError([this] { ReceiveError(); });
+    parser_.SetOnReceiveError([this] {
+        ++broken_since_send_;
+        ReceiveError();
+    });
 }
 
 void LinkSupervisor::Trans_Create() {
@@ -109,6 +112,7 @@ void LinkSupervisor::SrCommand(int count) {
     FinishCommandFrame(d_.TxFrame, count);
     written_ = d_.TxFrame;
     repeats_asked_ = 0;
+    broken_since_send_ = 0;
     Armed();
     Put(written_.data(), written_.size());
     if (ui_.OperatingMode() != kApplicationMode) {
@@ -130,6 +134,7 @@ bool LinkSupervisor::BeginBlock() {
 void LinkSupervisor::WriteBlock(const std::vector<std::uint8_t>& frame, std::size_t first_write) {
     block_in_flight_ = true;
     repeats_asked_ = 0;
+    broken_since_send_ = 0;
     Armed();
     const std::size_t first = first_write < frame.size() ? first_write : frame.size();
     // One frame on the line, whatever the writes.
@@ -197,8 +202,10 @@ void LinkSupervisor::HandleResult(int result) {
         repeats_asked_ = 0;
     switch (d_.LinkState) {
         case 0:
-            if (result != ACK)
+            if (result != ACK) {
+                TraceIgnored(result, "the camera has not answered the enquiry yet");
                 return;
+            }
             if (d_.NoAckExpected) {
                 d_.ReplyTicks = -1;
                 d_.NoAckExpected = 0;
@@ -209,8 +216,12 @@ void LinkSupervisor::HandleResult(int result) {
             return;
 
         case 1:
-            if (result != ACK)
-                return;  // a frame or NAK nobody waits for is ignored
+            if (result != ACK) {
+                // A frame or NAK nobody waits for is ignored.
+                TraceIgnored(result, d_.CommandBusy ? "the command's ACK is awaited"
+                                                    : "no command is waiting for an answer");
+                return;
+            }
             if (d_.NoAckExpected) {
                 d_.ReplyTicks = -1;
                 d_.NoAckExpected = 0;
@@ -240,6 +251,11 @@ void LinkSupervisor::HandleResult(int result) {
             } else {
                 // A control byte where the reply frame is due; the command stays pending.
                 d_.LinkState = 1;
+                if (d_.Trace)
+                    d_.Trace->Event(
+                        "link", std::string(ControlByteName(static_cast<std::uint8_t>(result))) +
+                                    " where the reply was due (\"comm LINK_STATUS\"): the "
+                                    "command waits for its ACK again");
                 ui_.ShowMessage("comm LINK_STATUS", "Comm error");
                 ReceiveError();
             }
@@ -351,7 +367,14 @@ void LinkSupervisor::ReplyTimerTimer() {
         return;
     const std::string port = comm_.PortLabel(comm_.Port());
     if (--d_.RetriesLeft <= 0) {
-        if (block_in_flight_) {
+        // Replies that came broken are not a camera that stopped answering: noise, the line
+        // speed or the cable.
+        if (broken_since_send_ > 0) {
+            GiveUp("every reply from the camera on " + port + " to " +
+                   (block_in_flight_ ? std::string("an EEPROM block") : "a command sent twice") +
+                   " arrived broken (" + std::to_string(broken_since_send_) +
+                   " broken frames, not one good)");
+        } else if (block_in_flight_) {
             GiveUp("the camera on " + port + " stopped answering (an EEPROM block got no reply)");
         } else {
             GiveUp("the camera on " + port +
@@ -365,7 +388,8 @@ void LinkSupervisor::ReplyTimerTimer() {
                        " to the EEPROM block for 10 s; waiting 10 s more (a block is never "
                        "sent twice)");
         if (d_.Trace)
-            d_.Trace->Event("link", "no reply to the block in time: waiting once more");
+            d_.Trace->Event("link", "no reply to the block within 10 s (" + WhatCame() +
+                                        "): waiting once more; a block is never sent twice");
         d_.ReplyTicks = kReplyTicks;
         return;
     }
@@ -374,12 +398,30 @@ void LinkSupervisor::ReplyTimerTimer() {
     ui_.SetStatusPanel(0, kNoReplyRetrying);
     // Send the command once more. The camera acknowledges it afresh, so the exchange
     // starts again from waiting for that ACK, and a frame begun before is dead.
+    const std::string came = WhatCame();
     d_.LinkState = 1;
     d_.ReplyTicks = kReplyTicks;
     parser_.Restart();
     if (d_.Trace)
-        d_.Trace->Resend();
+        d_.Trace->Resend(came);
     Put(written_.data(), written_.size());
+}
+
+// What the camera sent for the command in flight, for the trace's line on a resend.
+std::string LinkSupervisor::WhatCame() const {
+    if (broken_since_send_ > 0)
+        return std::to_string(broken_since_send_) + " broken frames and no good reply";
+    return d_.LinkState == 2 ? "the camera's ACK came, its reply did not"
+                             : "nothing came, not even the ACK";
+}
+
+void LinkSupervisor::TraceIgnored(int result, const char* why) {
+    if (d_.Trace == nullptr)
+        return;
+    const std::string what = result != ETX ? ControlByteName(static_cast<std::uint8_t>(result))
+                             : d_.RxFrame[0] == STX ? "a reply frame"
+                                                    : "a short frame";
+    d_.Trace->Event("link", what + " ignored: " + why);
 }
 
 void LinkSupervisor::KeepPanelBeforeOverdue() {

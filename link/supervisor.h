@@ -75,6 +75,9 @@ class LinkSupervisor {
     void GiveUp(const std::string& why, const std::string& details = {});
     // Panel 0 says that a reply is overdue; what it showed before comes back with the reply.
     void KeepPanelBeforeOverdue();
+    std::string WhatCame() const;
+    // The line trace's line for what HandleResult leaves alone, and why.
+    void TraceIgnored(int result, const char* why);
     void EndOverdue();
     void ReceiveError();
 
@@ -89,10 +92,11 @@ class LinkSupervisor {
     // The command frame last put on the line: a resend repeats it byte for byte, and a
     // command refused as busy leaves TxFrame as this, so the reply is decoded against it.
     CommandFrame written_{};
-    int receiving_ = 0;       // receive handlers on the stack (one may wait in a box)
-    std::uint64_t line_ = 0;  // counts the lines closed, so a handler can tell its own
-    int repeats_asked_ = 0;   // NAKs in a row since the last good frame or command
-    int receive_errors_ = 0;  // receive errors in a row since the last reply taken
+    int receiving_ = 0;          // receive handlers on the stack (one may wait in a box)
+    std::uint64_t line_ = 0;     // counts the lines closed, so a handler can tell its own
+    int repeats_asked_ = 0;      // NAKs in a row since the last good frame or command
+    int receive_errors_ = 0;     // receive errors in a row since the last reply taken
+    int broken_since_send_ = 0;  // frames dropped as damaged since the command was sent
     bool block_in_flight_ = false;
     bool given_up_ = false;  // the operator has been told the camera is lost
     bool overdue_shown_ = false;

@@ -45,23 +45,6 @@ void AppendLine(std::string& out, double ms, TraceDirection dir, const std::uint
     out += '\n';
 }
 
-const char* ControlName(std::uint8_t b) {
-    switch (b) {
-        case NUL:
-            return "NUL";
-        case EOT:
-            return "EOT";
-        case ENQ:
-            return "ENQ";
-        case ACK:
-            return "ACK";
-        case NAK:
-            return "NAK";
-        default:
-            return "SYN";
-    }
-}
-
 bool IsHexDigit(std::uint8_t b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
 }
@@ -104,6 +87,23 @@ std::string Status(std::uint8_t status) {
 }
 
 }  // namespace
+
+const char* ControlByteName(std::uint8_t b) {
+    switch (b) {
+        case NUL:
+            return "NUL";
+        case EOT:
+            return "EOT";
+        case ENQ:
+            return "ENQ";
+        case ACK:
+            return "ACK";
+        case NAK:
+            return "NAK";
+        default:
+            return "SYN";
+    }
+}
 
 void AppendTraceHead(std::string& out, double ms, const char* column) {
     // Written by hand: it is on every line.
@@ -171,7 +171,7 @@ void TraceDecoder::Take(double ms, TraceDirection dir, std::uint8_t b, std::stri
             u.expected = FrameLength(SenderOf(dir), &b, 1);
         } else if (IsControlByte(b)) {
             FlushText(dir, out);
-            AppendLine(out, ms, dir, &b, 1, ControlName(b));
+            AppendLine(out, ms, dir, &b, 1, ControlByteName(b));
             if (b == ENQ || b == ACK)
                 enquiry_open_ = b == ENQ && dir == TraceDirection::kToCamera;
         } else {

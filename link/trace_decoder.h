@@ -32,6 +32,9 @@ struct CommandWords {
     std::string (*reply)(const std::uint8_t* command, const std::uint8_t* reply) = nullptr;
 };
 
+// "ACK", "NAK", … for the control bytes of IsControlByte.
+const char* ControlByteName(std::uint8_t b);
+
 // "<ms>  <column>  ": the time right-aligned in 11 with three decimals, the column 11 wide,
 // where every line's own part begins.
 void AppendTraceHead(std::string& out, double ms, const char* column);

@@ -121,7 +121,11 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
 void CopyEngine::CopyRefused(int reply_kind) {
     const camlink::LinkData& d = host_.Link();
     const std::string address = camlink::WordToHex(trans::SentAddress(d));
+    const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
+    const QString path =
+        view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
     if (reply_kind == trans::kReplyToCameraDsp) {  // the Debug page's line-by-line copy
+        TraceCopy(copies::kLineByLineCopy, path, copies::CopyStopped(copies::CameraRefused(d)));
         copy_host_.Diagnostic("PC->Camera stopped: the camera refused the line for address " +
                               address + " (" + camlink::BytesToHex(d.TxFrame.data() + 1, 6) +
                               "...) with status " + camlink::ByteToHex(d.R(0)) +
@@ -129,6 +133,8 @@ void CopyEngine::CopyRefused(int reply_kind) {
                               "was not sent");
         return;
     }
+    TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu), path,
+              copies::FileNotWritten(copies::CameraRefused(d)));
     copy_host_.Diagnostic("Camera->PC stopped: the camera refused the read of " + EepromOfRead() +
                           " address " + address + " with status " + camlink::ByteToHex(d.R(0)) +
                           "; nothing written; " + FileLeft(reply_kind));

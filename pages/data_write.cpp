@@ -226,8 +226,7 @@ void DataWritePage::block_copy_done(int reply_kind) {
         engine_.TraceCopy(side.block_copy, side.file_name->Caption(), copies::kBlockTaken);
     } else {
         engine_.TraceCopy(side.block_copy, side.file_name->Caption(),
-                          copies::CopyStopped("the camera refused the block (status " +
-                                              camlink::ByteToHex(status) + ")"));
+                          copies::CopyStopped(copies::BlockRefused(status)));
         copy_host_.Diagnostic("PC->Camera stopped: the camera refused the block for the " +
                               std::string(side.eeprom->name) + " with status " +
                               camlink::ByteToHex(status) + "; it is reset all the same");

@@ -189,9 +189,11 @@ void Camera::SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Actio
         wire.back() ^= 0xFF;
     if (TakeTurn(faults_.bad_etx))
         wire[wire.size() - 3] = 0x55;
-    if (TakeTurn(faults_.truncate))
+    const bool cut_short = TakeTurn(faults_.truncate);
+    if (cut_short)
         wire.resize(wire.size() / 2);
     out.push_back(Send(std::move(wire)));
+    out.back().cut_short = cut_short;
 }
 
 }  // namespace sim

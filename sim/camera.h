@@ -21,6 +21,8 @@ struct Action {
     Kind kind = Kind::kSend;
     std::vector<std::uint8_t> bytes;
     std::chrono::milliseconds wait{0};
+    // A frame of which only these first bytes go out (--truncate): the rest never follows.
+    bool cut_short = false;
 };
 
 class Camera {

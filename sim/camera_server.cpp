@@ -285,9 +285,13 @@ bool CameraServer::Perform(const std::vector<Action>& actions) {
     for (const Action& a : actions) {
         switch (a.kind) {
             case Action::Kind::kSend:
-                if (options_.trace)
+                if (options_.trace) {
                     options_.trace->Bytes(camlink::TraceDirection::kFromCamera, a.bytes.data(),
                                           a.bytes.size());
+                    // The tool's trace says the same when it gives up on the rest.
+                    if (a.cut_short)
+                        options_.trace->Restarted(camlink::TraceDirection::kFromCamera);
+                }
                 if (!Write(a.bytes, timing))
                     return false;
                 break;

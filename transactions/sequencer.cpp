@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "link/line_trace.h"
 #include "transactions/command_set.h"
 
 namespace trans {
@@ -73,10 +72,7 @@ bool Sequencer::StatusCheck() {
 }
 
 bool Sequencer::CopyStatusCheck() {
-    // The copy ends here; the line trace says so after the refused reply.
-    if (!Done(d_) && d_.Trace != nullptr)
-        d_.Trace->Event("copy",
-                        "stopped: the camera refused " + CommandName(d_.TxFrame.data() + 1));
+    // The copy ends here; its page says so, in the line trace too.
     if (!Done(d_) && decoders.copy_refused)
         decoders.copy_refused(t_.ReplyKind);
     return StatusCheck();

@@ -31,11 +31,12 @@ struct ParsedTrace {
     std::vector<std::uint8_t> to_camera;
     std::vector<std::uint8_t> from_camera;
     std::string text;
+    std::vector<std::string> byte_lines;  // without their times
 };
 
 ParsedTrace Parse(const std::string& path) {
     std::ifstream in(path);
-    ParsedTrace t{{}, {}, {std::istreambuf_iterator<char>(in), {}}};
+    ParsedTrace t{{}, {}, {std::istreambuf_iterator<char>(in), {}}, {}};
     static const std::regex kLine(
         R"(^ *[0-9]+\.[0-9]{3}  (to camera|from camera) +((?:[0-9A-F]{2} )*[0-9A-F]{2}) \| .+$)");
     std::size_t at = 0;
@@ -48,6 +49,7 @@ ParsedTrace Parse(const std::string& path) {
         std::smatch m;
         if (!std::regex_match(line, m, kLine))
             continue;
+        t.byte_lines.push_back(line.substr(line.find(m[1].str())));
         auto& bytes = m[1] == "to camera" ? t.to_camera : t.from_camera;
         const std::string hex = m[2];
         for (std::size_t i = 0; i < hex.size(); i += 3)
@@ -87,11 +89,11 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
     StartCamera(server);
 
     Connect(1);  // Adjust mode, on the Data Write page
-    // A Camera->PC copy whose first reply arrives damaged and one of whose reads goes
-    // unanswered: a NAK and a resend on the way.
+    // A Camera->PC copy whose first reply is cut short and whose next arrives damaged: a resend
+    // and a NAK on the way.
     Camera([](sim::Camera& c) {
-        c.faults().corrupt_crc = 1;
-        c.faults().no_reply = 1;
+        c.faults().truncate = 1;
+        c.faults().corrupt_crc = 2;  // the first one goes with the cut-off end
     });
     dialogs.QueueFileName(QString::fromStdString(File("dsp.dat")));
     Page().CtopOK2->click();
@@ -123,6 +125,9 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
     const ParsedTrace logged = Parse(File("camera.log"));
     EXPECT_EQ(tool.to_camera, logged.to_camera);
     EXPECT_EQ(tool.from_camera, logged.from_camera);
+    // One decoder on both sides: the camera's log describes every byte as the tool's trace does,
+    // the faults it commits too.
+    EXPECT_EQ(tool.byte_lines, logged.byte_lines);
     EXPECT_GT(tool.to_camera.size(), 256u * 19);
 
     for (const std::string& expected : std::initializer_list<std::string>{
@@ -132,7 +137,9 @@ TEST_F(WindowTraceTest, TheToolsTraceHoldsTheBytesTheCameraLoggedAndWhatHappened
              "command 31 0C 00 FF: read DSP EEPROM 00FF, CRC good",
              ", CRC bad (carries ",
              "to camera    15 | NAK",
-             "link         no reply in time: the command goes out once more",
+             "| frame cut short (9 bytes of 19)",
+             "link         no reply within 10 s (the camera's ACK came, its reply did not): the "
+             "command goes out once more",
              "block frame: DSP EEPROM block, type FF, 256 words (code 72), CRC good",
              "reply to the DSP EEPROM block, type FF, 256 words: done, CRC good",
              "command F1: reset, CRC good",
@@ -167,8 +174,10 @@ TEST_F(WindowTraceTest, ARefusedCopySaysWhereItStopped) {
     tool_trace->Flush();
     const std::string text = Parse(File("tool.log")).text;
     const std::size_t refused = text.find("reply to read DSP EEPROM 0010: refused E0, CRC good\n");
+    // The same line as camadjust-cli's for the same refusal.
     const std::size_t stopped =
-        text.find("copy         stopped: the camera refused read DSP EEPROM 0010\n");
+        text.find("copy         Camera->PC of the DSP EEPROM into " + File("dsp.dat") +
+                  ": file not written: the camera refused read DSP EEPROM 0010 (status E0)\n");
     ASSERT_NE(refused, std::string::npos) << text;
     EXPECT_GT(stopped, refused) << text;
     EXPECT_NE(stopped, std::string::npos);
