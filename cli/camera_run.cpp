@@ -2,7 +2,14 @@
 // record of the camera (JSON object, log row), and identify, which is nothing more.
 #include "cli/camera_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "cli/camera_commands.h"
 #include "link/hex.h"
@@ -11,6 +18,44 @@
 #include "serial/end_signals.h"
 
 namespace cli {
+
+namespace {
+
+// Whether the log's rows stand under their names (LogShapeProblem), read from its first line.
+bool LogTakesRows(const std::string& path, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(512, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    why = LogShapeProblem(head);
+    return why.empty();
+}
+
+// Whether the shell's ">" could write the file: an existing file must be writable and no
+// folder, a new one needs a folder it may be created in.
+bool OutputWritable(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            why = "cannot write " + path + ": " + std::strerror(EISDIR);
+            return false;
+        }
+        if (access(path.c_str(), W_OK) == 0)
+            return true;
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (access(folder.c_str(), W_OK | X_OK) == 0)
+        return true;
+    why = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
 
 const char* ResultName(Result r) {
     switch (r) {
@@ -49,12 +94,6 @@ CameraRun::CameraRun(const Options& o, const serial::PortDevices& devices,
 
 int CameraRun::Run() {
     InstallSignals();
-    // A log that cannot take a row is said before the camera is touched: a camera written
-    // and not recorded would look to a script as if nothing had happened.
-    if (std::string why; !o_.log.empty() && !AppendToFile(o_.log, {}, &why)) {
-        Error(o_.log, "cannot append to the log: " + why + "; the camera was not touched");
-        return kExitFileError;
-    }
     if (o_.command == "identify")
         return Identify();
     if (o_.command == "read")
@@ -68,11 +107,8 @@ int CameraRun::Run() {
 
 void CameraRun::InstallSignals() {
     signals_ = std::make_unique<serial::QtEndSignals>([this](int) {
-        if (!session_.Interrupted() && writing_)
-            std::fprintf(stderr,
-                         "camadjust-cli: %s: stopping; a camera being written is finished "
-                         "first\n",
-                         port_.c_str());
+        if (!session_.Interrupted() && session_.FinishesFirst())
+            Say(port_ + ": stopping; a camera being written is finished first");
         session_.Interrupt();
     });
 }
@@ -89,6 +125,8 @@ Record CameraRun::NewRecord(const std::string& operation, const std::string& fil
     r.port = port_;
     r.operation = operation;
     r.file = file;
+    if (!file.empty())
+        r.path = std::filesystem::absolute(file).lexically_normal().string();
     // Of the file read; a read's file has its checksum once it is written.
     if (!file_.bytes.empty())
         r.sha256 = Sha256Hex(file_.bytes);
@@ -120,6 +158,7 @@ Result CameraRun::Connect(Record& record, std::chrono::milliseconds wait) {
     if (r == Result::kDone)
         return r;
     record.message = session_.Problem();
+    record.step = "connect";
     Error(port_, session_.Problem());
     Report(record, r, start);
     return r;
@@ -139,6 +178,24 @@ int CameraRun::Identify() {
     if (!o_.json)
         std::printf("%s\n", camlink::PrintableText(session_.CameraId()).c_str());
     return Report(record, Result::kDone, start) ? kExitDone : kExitFileError;
+}
+
+int CheckOutputs(const Options& o) {
+    // A log that cannot take a row is said before the camera is touched: a camera written
+    // and not recorded would look to a script as if nothing had happened.
+    if (!o.log.empty()) {
+        std::string why;
+        if (!AppendToFile(o.log, {}, &why) || !LogTakesRows(o.log, why)) {
+            Error(o.log, "cannot append to the log: " + why + "; the camera was not touched");
+            return kExitFileError;
+        }
+    }
+    // A read whose file cannot be written is refused before the camera is read.
+    if (std::string why; !o.output.empty() && !OutputWritable(o.output, why)) {
+        Error({}, why + "; the camera was not read");
+        return kExitFileError;
+    }
+    return kExitDone;
 }
 
 int RunCameraCommand(const Options& options, const serial::PortDevices& devices,

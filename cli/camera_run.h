@@ -61,6 +61,8 @@ class CameraRun {
     // period when none answers).
     Result Poll(bool staying);
     bool WaitUntilGone();
+    enum class SerialInput { kLine, kEnded, kInterrupted };
+    SerialInput ReadSerial(int camera, std::string& serial);
     // A line in the line trace, when one is written: the copy `what` of `file` has started or
     // ended (`how`), worded as the window's copies word theirs.
     void TraceCopy(const std::string& what, const std::string& file, const std::string& how);
@@ -73,8 +75,9 @@ class CameraRun {
     FileImage file_;
     bool log_failed_ = false;
     bool last_poll_answered_ = false;
-    bool writing_ = false;       // a station's camera is being written, and is finished first
     std::string setup_problem_;  // why the port could not be opened, as last said
+    std::string stdin_pending_;  // --serial: what came on standard input after the last line
+    bool stdin_ended_ = false;
 };
 
 }  // namespace cli

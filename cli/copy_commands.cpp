@@ -1,10 +1,6 @@
 // read, write and verify: one copy between the camera and a file each, and the writing and
 // verifying that a station does for every camera.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/camera_run.h"
 #include "copies/eeprom_copy.h"
@@ -13,37 +9,10 @@
 
 namespace cli {
 
-namespace {
-
-// Whether the shell's ">" could write the file: an existing file must be writable, a new one
-// needs a folder it may be created in. Told before a read of the camera, not after it.
-bool OutputWritable(const std::string& path, std::string& why) {
-    if (access(path.c_str(), F_OK) == 0) {
-        if (access(path.c_str(), W_OK) == 0)
-            return true;
-        why = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    if (access(folder.c_str(), W_OK | X_OK) == 0)
-        return true;
-    why = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-}
-
-}  // namespace
-
 int CameraRun::Read() {
     file_.eeprom = o_.eeprom == "mpu" ? copies::kMpuEeprom : copies::kDspEeprom;
     Record record = NewRecord("read", o_.output);
     const auto start = std::chrono::steady_clock::now();
-    if (std::string why; !OutputWritable(o_.output, why)) {
-        Error({}, why + "; the camera was not read");
-        return kExitFileError;
-    }
     if (const Result r = Connect(record, kConnectWait); r != Result::kDone)
         return StatusOf(r);
     Progress progress(std::string("read ") + file_.eeprom.name, copies::kWordsRead, "words");
@@ -57,6 +26,7 @@ int CameraRun::Read() {
         const std::string at = "address " + camlink::WordToHex(session_.LastAddress());
         TraceCopy(copy, o_.output, copies::FileNotWritten(at + ": " + session_.Problem()));
         record.message = at + ": " + session_.Problem();
+        record.step = "read";
         Error(Where() + ": " + at, session_.Problem() + "; " + o_.output + " left as it was");
         Report(record, r, start);
         return StatusOf(r);
@@ -69,6 +39,7 @@ int CameraRun::Read() {
     if (!written) {
         record.result = "file-error";
         record.message = why;
+        record.step = "save";
         Error({}, why);
         Report(record, r, start);
         return kExitFileError;
@@ -110,6 +81,8 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
     if (r != Result::kDone) {
         TraceCopy(copy, file, copies::CopyStopped(session_.Problem()));
         record.message = session_.Problem();
+        // A block the camera took failed in its reset.
+        record.step = !o_.lines && session_.BlockTaken() ? "reset" : "write";
         Error(Where(), session_.Problem());
         return r;
     }
@@ -120,6 +93,7 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
     const Result back = session_.Connect(kAfterResetWait);
     if (back != Result::kDone) {
         record.message = "after the reset: " + session_.Problem();
+        record.step = "reset";
         Error(Where(), record.message);
         return back == Result::kNoCamera ? Result::kLost : back;
     }
@@ -142,6 +116,7 @@ Result CameraRun::VerifyCamera(Record& record) {
         const std::string at = "address " + camlink::WordToHex(session_.LastAddress());
         TraceCopy(copy, o_.args[0], copies::CopyStopped(at + ": " + session_.Problem()));
         record.message = at + ": " + session_.Problem();
+        record.step = "verify";
         Error(Where() + ": " + at, session_.Problem());
         return r;
     }
@@ -164,6 +139,7 @@ Result CameraRun::VerifyCamera(Record& record) {
     if (!record.differences.empty()) {
         record.result = "mismatch";
         record.message = compared;
+        record.step = "verify";
         Error(Where(), record.message + " from " + o_.args[0]);
         return Result::kRefused;
     }

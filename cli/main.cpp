@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     }
     if (options.command == "dat")
         return cli::RunDatCommand(options);
+    // The log and read's file are checked before any port is opened or probed.
+    if (const int status = cli::CheckOutputs(options); status != cli::kExitDone)
+        return status;
 
     // The port stands as COM1, as the window's first port: its device is what --port names,
     // else CAMADJ_COM1 (read here, once).

@@ -85,6 +85,14 @@ const Option kOptions[] = {
          out.count = n;
          return {};
      }},
+    {"--serial", nullptr, nullptr, "station",
+     "station: before each camera, read its serial number from\n"
+     "standard input (a line, as a barcode scanner types it; asked\n"
+     "for on a terminal) and log it; the end of input ends the station",
+     [](Options& out, const std::string&) {
+         out.serial = true;
+         return std::string();
+     }},
     {"--json", nullptr, nullptr, kAnyCameraCommand,
      "one summary object per camera (per run) on standard output",
      [](Options& out, const std::string&) {

@@ -26,7 +26,8 @@ struct Options {
     std::string block;              // empty, "7F", "FF" or "1FF"
     bool lines = false;
     bool verify = false;
-    long count = 0;  // station: cameras to serve; 0 without end
+    long count = 0;       // station: cameras to serve; 0 without end
+    bool serial = false;  // station: each camera's serial number from standard input
     bool json = false;
     std::string log;
     std::string trace;  // --trace FILE
@@ -38,6 +39,16 @@ struct Options {
 // Reads and checks the arguments after the program's name. Empty when they make a command
 // (or ask for --help or --version), otherwise what is wrong, in one line.
 std::string ParseOptions(const std::vector<std::string>& args, Options& out);
+
+// The exit statuses of every command and every way a run ends, as --help, the manual page
+// and the README list them.
+struct ExitStatusRow {
+    std::string status;   // "0", or several: "129, 130, 143"
+    std::string meaning;  // one paragraph
+};
+const std::vector<ExitStatusRow>& ExitStatuses();
+// Them as --help lists them.
+std::string ExitStatusList();
 
 // The whole --help text.
 std::string Usage();

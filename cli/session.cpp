@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/report.h"
 #include "link/hex.h"
 #include "link/line_trace.h"
 
@@ -251,15 +252,15 @@ Session::Result Session::ReadWords(std::uint8_t device, const std::vector<std::u
 }
 
 Session::Result Session::WriteBlock(const copies::BlockWrite& block) {
-    bool carried_out = false;
+    block_taken_ = false;
     on_reply_ = [&] {
         // The reset goes out at once, whatever the reply says, as the window sends it.
-        carried_out = trans::Done(link_);
-        if (!carried_out) {
+        block_taken_ = trans::Done(link_);
+        if (!block_taken_) {
             problem_ = copies::BlockRefused(link_.R(0));
         }
         on_reply_ = nullptr;
-        on_released_ = [&] { Finish(carried_out ? Result::kDone : Result::kRefused); };
+        on_released_ = [&] { Finish(block_taken_ ? Result::kDone : Result::kRefused); };
         Send(trans::cmd::CameraReset());
     };
     return Run([&] {
@@ -307,8 +308,7 @@ void Session::ShowMessage(const std::string& text, const std::string& title) {
     // receive errors the supervision recovers from, said on the terminal as they happen.
     if (title == "Comm.ERR")
         return;
-    std::fprintf(stderr, "camadjust-cli: %s: warning: %s: %s\n", comm_.DevicePath(1).c_str(),
-                 title.c_str(), text.c_str());
+    Say(comm_.DevicePath(1) + ": warning: " + title + ": " + text);
 }
 
 void Session::ShowException(const std::exception& e) {
@@ -328,8 +328,7 @@ void Session::GiveBackPageControl() {
 void Session::Diagnostic(const std::string& line) {
     // The reply supervision's waiting and resending is worth seeing as it happens.
     if (line.rfind("no reply", 0) == 0) {
-        std::fprintf(stderr, "camadjust-cli: %s: warning: %s\n", comm_.DevicePath(1).c_str(),
-                     line.c_str());
+        Say(comm_.DevicePath(1) + ": warning: " + line);
     }
     // The port's and the supervisor's reasons: the last one says why the operation failed.
     problem_ = line;

@@ -67,6 +67,9 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     // completed first.
     void Interrupt();
     bool Interrupted() const { return interrupted_; }
+    // Whether an interrupt now lets a copy finish what it writes (a block with its reset, a
+    // line) rather than end at once.
+    bool FinishesFirst() const { return loop_ != nullptr && !stops_at_once_; }
 
     // True once since the line hung up or could not be opened: the device went away, with the
     // camera or the adapter it was on. Cleared by asking.
@@ -90,6 +93,9 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     // the camera completes with ACK alone. kRefused when the block's reply status was not A0
     // (the reset is sent all the same, as the window sends it).
     Result WriteBlock(const copies::BlockWrite& block);
+    // Whether the camera took the last block (its reply's status was A0): a failure after it
+    // was in the reset.
+    bool BlockTaken() const { return block_taken_; }
     // PC->Camera line by line, as the Debug page's copy group: each line as a command with
     // count 15, the next after the reply; `lines_sent` counts the lines confirmed.
     Result WriteLines(datfile::DatInput& input, int& lines_sent);
@@ -151,6 +157,7 @@ class Session : public camlink::LinkUi, public camlink::LinkTimers, public camli
     Receiving receiving_ = Receiving::kDropped;
     QTimer quiet_timer_;
     bool line_gone_ = false;
+    bool block_taken_ = false;
     camlink::LineTrace* trace_;
     // What a confirmed reply or a completed command does next, by operation.
     std::function<void()> on_reply_;

@@ -1,5 +1,9 @@
 // station: camera after camera on one port, each written (and verified when asked) once and
 // logged, waiting in between for the camera to go and the next to come.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/camera_run.h"
@@ -26,8 +30,59 @@ constexpr milliseconds kReopenPeriod{250};
 // quiet this long, before the camera's first command.
 constexpr milliseconds kQuietBeforeCommands{50};
 constexpr milliseconds kLongestSettle{3000};
+// A serial number longer than this is cut: standard input never fills the memory.
+constexpr std::size_t kLongestSerial = 256;
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
 
 }  // namespace
+
+// The next camera's serial number: the next line of standard input that is not blank (a
+// barcode scanner types the number and Return). Asked for on a terminal only. A signal ends
+// the wait at once.
+CameraRun::SerialInput CameraRun::ReadSerial(int camera, std::string& serial) {
+    if (isatty(STDIN_FILENO) != 0)
+        std::fprintf(stderr, "camadjust-cli: %s: serial number of camera %d: ", port_.c_str(),
+                     camera);
+    for (;;) {
+        if (const std::size_t end = stdin_pending_.find('\n');
+            end != std::string::npos || stdin_ended_) {
+            serial = Trimmed(stdin_pending_.substr(0, std::min(end, kLongestSerial)));
+            stdin_pending_.erase(0, end == std::string::npos ? end : end + 1);
+            if (!serial.empty())
+                return SerialInput::kLine;
+            if (stdin_ended_ && stdin_pending_.empty())
+                return SerialInput::kEnded;
+            continue;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {serial::EndSignalDescriptor(), POLLIN, 0}};
+        if (poll(fds, fds[1].fd < 0 ? 1 : 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            stdin_ended_ = true;
+            continue;
+        }
+        if (serial::EndSignal() != 0)
+            return SerialInput::kInterrupted;
+        char bytes[256];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            stdin_ended_ = true;
+        } else {
+            stdin_pending_.append(bytes, static_cast<std::size_t>(n));
+            if (stdin_pending_.find('\n') == std::string::npos &&
+                stdin_pending_.size() > kLongestSerial)
+                stdin_pending_.resize(kLongestSerial);
+        }
+    }
+}
 
 Result CameraRun::Poll(bool staying) {
     const milliseconds period = staying ? kStayPeriod : kArrivalPeriod;
@@ -75,11 +130,27 @@ int CameraRun::Station() {
     if (!LoadFileImage(o_, true, file_))
         return kExitFileError;
     const std::string operation = o_.verify ? "write+verify" : "write";
-    int served = 0;
+    const auto began = std::chrono::steady_clock::now();
+    StationTally tally;
+    for (const char* result : {"ok", "refused", "mismatch", "no-camera", "lost", "interrupted"})
+        tally.results.emplace_back(result, 0);
     int failed = 0;
+    bool input_ended = false;
     Result last = Result::kDone;
-    while (!session_.Interrupted() && (o_.count == 0 || served < o_.count)) {
-        std::fprintf(stderr, "camadjust-cli: %s: waiting for a camera\n", port_.c_str());
+    while (!session_.Interrupted() && (o_.count == 0 || tally.cameras < o_.count)) {
+        const int number = tally.cameras + 1;
+        std::string serial;
+        if (o_.serial) {
+            const SerialInput got = ReadSerial(number, serial);
+            if (got == SerialInput::kInterrupted)
+                break;
+            if (got == SerialInput::kEnded) {
+                Say(port_ + ": no more serial numbers on standard input");
+                input_ended = true;
+                break;
+            }
+        }
+        Say(port_ + ": waiting for a camera");
         // A camera answers.
         Result r = Result::kNoCamera;
         while (r != Result::kDone && r != Result::kInterrupted)
@@ -92,33 +163,36 @@ int CameraRun::Station() {
             break;
 
         Record record = NewRecord(operation, o_.args[0]);
+        record.number = number;
+        record.serial = serial;
+        record.has_serial = o_.serial;
         const auto start = std::chrono::steady_clock::now();
         r = session_.Connect(kConnectWait);
         if (r == Result::kInterrupted)
             break;
         if (r == Result::kDone) {
-            std::fprintf(stderr, "camadjust-cli: %s: camera \"%s\" (%d)\n", port_.c_str(),
-                         camlink::PrintableText(session_.CameraId()).c_str(), served + 1);
-            writing_ = true;
+            Say(port_ + ": camera \"" + camlink::PrintableText(session_.CameraId()) + "\" (" +
+                std::to_string(number) + (serial.empty() ? "" : ", serial " + serial) + ")");
             r = WriteCamera(record, o_.verify);
-            writing_ = false;
         } else {
             record.message = session_.Problem();
+            record.step = "connect";
             Error(port_, "the camera went before it was written: " + session_.Problem());
         }
-        ++served;
         last = r;
         failed += r != Result::kDone;
-        if (!Report(record, r, start))
+        const bool logged = Report(record, r, start);
+        tally.Add(record.result);
+        if (!logged)
             break;
-        if (r == Result::kInterrupted || (o_.count != 0 && served == o_.count))
+        if (r == Result::kInterrupted || (o_.count != 0 && tally.cameras == o_.count))
             break;
 
         // That camera goes away: it stops answering, or its line goes with it (a device that
         // hangs up or can no longer be opened). A camera just reset may be silent while it
         // starts: it is given as long to answer again as a verify gives it.
-        std::fprintf(stderr, "camadjust-cli: %s: %s; waiting for the camera to go\n", port_.c_str(),
-                     r == Result::kDone ? "done" : "failed");
+        Say(port_ + ": " + (r == Result::kDone ? "done" : "failed") +
+            "; waiting for the camera to go");
         session_.TakeLineGone();
         if (r == Result::kDone && !o_.verify && !o_.lines &&
             session_.Connect(kAfterResetWait) == Result::kInterrupted)
@@ -129,17 +203,23 @@ int CameraRun::Station() {
         session_.TakeLineGone();
     }
     session_.Close();
-    std::fprintf(stderr, "camadjust-cli: %s: station ends: %d camera%s, %d failed\n", port_.c_str(),
-                 served, served == 1 ? "" : "s", failed);
+    Say(port_ + ": station ends: " + std::to_string(tally.cameras) + " camera" +
+        (tally.cameras == 1 ? "" : "s") + ", " + std::to_string(failed) + " failed");
+    tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::fputs(StationSummary(tally, o_.json).c_str(), stdout);
+    std::fflush(stdout);
     if (log_failed_)
         return kExitFileError;
     if (last == Result::kInterrupted)
         return StatusOf(last);
     if (failed > 0)
         return kExitProblems;
-    // Ended by a signal before any camera was served: nothing was done.
-    if (served == 0 && serial::EndSignal() != 0)
+    // Ended by a signal, or by the end of the serial numbers, before any camera was served:
+    // nothing was done.
+    if (tally.cameras == 0 && serial::EndSignal() != 0)
         return 128 + serial::EndSignal();
+    if (tally.cameras == 0 && input_ended)
+        return kExitNoCamera;
     return kExitDone;
 }
 

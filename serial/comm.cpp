@@ -159,7 +159,7 @@ void TComm::Open() {
     std::string refusal;
     const int fd = posix::OpenExclusive(path, refusal);
     if (fd < 0)
-        refuse(refusal.empty() ? OpenFailureReason(errno) : refusal);
+        refuse(refusal.empty() ? OpenFailureReason(errno, path) : refusal);
     fd_ = fd;
     // Put back at every close: a port shared with other tools is left as it was found.
     found_ = posix::SaveLineSettings(fd_);

@@ -7,8 +7,9 @@
 
 namespace serial {
 
-// Why open() or taking exclusive use of a device failed, from its errno.
-std::string OpenFailureReason(int error);
+// Why open() or taking exclusive use of a device failed, from its errno; a permission refused
+// names the group to join when `device` belongs to one this process is not in.
+std::string OpenFailureReason(int error, const std::string& device = {});
 // Why a read or write failed, from its errno.
 std::string TransferFailureReason(int error);
 

@@ -200,8 +200,7 @@ TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged)
 // Closing the port lets what was written leave first: the ACK of the last reply reaches a
 // camera on a line paced at 9600 8N1 on every run, however soon the program ends after it.
 TEST_F(CliCamsimTest, TheLastAckLeavesBeforeThePortCloses) {
-    Write(File("two.dat"),
-          "210C00A5BEEF000000000000000000\r\n210C00A6CAFE000000000000000000\r\n");
+    Write(File("two.dat"), "210C00A5BEEF000000000000000000\r\n210C00A6CAFE000000000000000000\r\n");
     CamsimProcess camsim({"--pace", "9600"});
     ASSERT_FALSE(camsim.Path().isEmpty());
     int lost = 0;
@@ -298,8 +297,8 @@ TEST_F(CliCamsimTest, StationServesTwoCamerasTakingTurnsBehindOneDevicePath) {
     ASSERT_EQ(log.size(), 3);  // two rows and the empty text after the last line end
     const QStringList a = log[0].split(',');
     const QStringList b = log[1].split(',');
-    ASSERT_EQ(a.size(), 10);
-    ASSERT_EQ(b.size(), 10);
+    ASSERT_EQ(a.size(), 14);
+    ASSERT_EQ(b.size(), 14);
     EXPECT_EQ(a[1], link);
     EXPECT_EQ(a[2], "CAM-A");
     EXPECT_EQ(b[2], "CAM-B");

@@ -25,15 +25,6 @@ namespace station_jig {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
-QStringList Rows(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList rows = QString::fromUtf8(f.readAll()).split("\r\n");
-    rows.removeAll(QString());
-    return rows;
-}
-
 struct JigCamera {
     milliseconds gap;   // the jig empty before it comes
     milliseconds stay;  // on the jig once its copy is over
@@ -90,7 +81,7 @@ TEST(StationJig, EveryCameraThatComesIsWrittenOnceAndRecordedOnce) {
             jig.SetEmpty(false);
             // Its copy is over when its row is in the log.
             const auto deadline = std::chrono::steady_clock::now() + 60s;
-            while (!stop && Rows(log).size() <= static_cast<int>(i) &&
+            while (!stop && testsupport::LogRows(log).size() <= static_cast<int>(i) &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(5ms);
             std::this_thread::sleep_for(c.stay);
@@ -107,7 +98,7 @@ TEST(StationJig, EveryCameraThatComesIsWrittenOnceAndRecordedOnce) {
     const std::string err = station.readAllStandardError().toStdString();
     ASSERT_TRUE(ended) << err;
 
-    const QStringList rows = Rows(log);
+    const QStringList rows = testsupport::LogRows(log);
     ASSERT_EQ(rows.size(), static_cast<int>(cameras.size()))
         << rows.join('\n').toStdString() << "\n"
         << err;

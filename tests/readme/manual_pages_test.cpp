@@ -128,6 +128,51 @@ TEST(ManualPages, HeaderHasDateAndVersionAndSectionsStandInOrder) {
     }
 }
 
+// Text as the three say it: roff's and Markdown's marks gone, blanks and line ends as one blank.
+std::string Plain(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(`)"), "");
+    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// camadjust-cli's exit statuses: --help, the manual page's EXIT STATUS and the README's table
+// of "Factory line from a script" list the same statuses with the same words.
+TEST(ManualPages, ExitStatusesOfTheCliAreTheSameInHelpPageAndReadme) {
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const cli::ExitStatusRow& row : cli::ExitStatuses())
+        table.emplace_back(row.status, Plain(row.meaning));
+
+    std::vector<std::pair<std::string, std::string>> page;
+    const std::vector<std::string> lines = Section(ReadPage("camadjust-cli.1"), "EXIT STATUS");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != ".TP" || lines[i + 1].rfind(".B ", 0) != 0)
+            continue;
+        std::string meaning;
+        for (std::size_t j = i + 2; j < lines.size() && lines[j] != ".TP"; ++j)
+            meaning += lines[j] + " ";
+        page.emplace_back(lines[i + 1].substr(3), Plain(meaning.substr(0, meaning.size() - 1)));
+    }
+    EXPECT_EQ(page, table) << "camadjust-cli(1) EXIT STATUS";
+
+    std::ifstream in(std::filesystem::path(CAMADJUST_SOURCE_DIR) / "README.md");
+    std::vector<std::pair<std::string, std::string>> readme;
+    bool inside = false;
+    const std::regex row(R"(^\| ([0-9, ]+) \| (.*) \|$)");
+    for (std::string line; std::getline(in, line);) {
+        if (line == "| Exit status | Meaning |") {
+            inside = true;
+        } else if (inside && line.rfind("|", 0) != 0) {
+            break;
+        } else if (std::smatch m; inside && std::regex_match(line, m, row)) {
+            readme.emplace_back(m[1], Plain(m[2]));
+        }
+    }
+    EXPECT_EQ(readme, table) << "README's exit status table";
+
+    const std::string help = Plain(cli::Usage());
+    for (const auto& [status, meaning] : table)
+        EXPECT_NE(help.find(" " + status + " " + meaning + " "), std::string::npos) << status;
+}
+
 // The README installed with the package is made from the source tree's at build time and
 // speaks to someone who installed the package: no build folder, no make targets, no scripts.
 TEST(InstalledReadme, HoldsNothingOfTheSourceTree) {

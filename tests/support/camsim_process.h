@@ -2,6 +2,7 @@
 // does: started and stopped by pid, what crossed the line read back from its --verbose log.
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,16 @@ namespace testsupport {
 
 inline QString BinDir() {
     return QStringLiteral(CAMADJUST_BIN_DIR);
+}
+
+// The rows of a camadjust-cli log (CR LF after each), none when it cannot be read.
+inline QStringList LogRows(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList rows = QString::fromUtf8(f.readAll()).split("\r\n");
+    rows.removeAll(QString());
+    return rows;
 }
 
 // Stopped by pid when the test ends.
