@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,24 @@ class SupervisorTest : public ::testing::Test {
         return got;
     }
 
+    // The line trace of what follows, in a folder of the test's own.
+    void StartTrace() {
+        char dir_template[] = "/tmp/supervisor-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        trace_dir = dir_template;
+        trace = camlink::LineTrace::OpenFile(trace_dir + "/trace", {.words = trans::TraceWords()});
+        ASSERT_TRUE(trace);
+        data.Trace = trace.get();
+    }
+    std::string EndTrace() {
+        data.Trace = nullptr;
+        trace.reset();
+        std::ifstream in(trace_dir + "/trace");
+        std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::filesystem::remove_all(trace_dir);
+        return text;
+    }
+
     static constexpr std::size_t kFrame = 19;
 
     static constexpr int kTimeOut = LinkSupervisor::kReplyTicks + 1;
@@ -116,6 +135,8 @@ class SupervisorTest : public ::testing::Test {
     FakeTimers timers;
     FakeSink sink;
     LinkSupervisor supervisor{data, comm, ui, timers, sink, trans::AnswersCommand};
+    std::string trace_dir;
+    std::unique_ptr<camlink::LineTrace> trace;
 };
 
 TEST_F(SupervisorTest, NoTimeOutWhileAReceiveBoxHoldsTheReplyBack) {
@@ -317,12 +338,7 @@ TEST_F(SupervisorTest, ABabblingLineIsGivenUpOnAfterReceiveErrorsInARow) {
 // another address, a short frame: each is acknowledged and said in the trace, and the reply
 // awaited is still awaited, with its supervision running on as if nothing had come.
 TEST_F(SupervisorTest, AGoodFrameThatAnswersAnotherCommandIsNotTaken) {
-    char dir_template[] = "/tmp/supervisor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string trace_path = std::string(dir_template) + "/trace";
-    auto trace = camlink::LineTrace::OpenFile(trace_path, {.words = trans::TraceWords()});
-    ASSERT_TRUE(trace);
-    data.Trace = trace.get();
+    StartTrace();
     Connect();
     Command({0x31, 0x0C, 0x00, 0x11});
     const std::string sent = Line(kFrame);
@@ -352,17 +368,70 @@ TEST_F(SupervisorTest, AGoodFrameThatAnswersAnotherCommandIsNotTaken) {
     Camera("\x06" + Frame({0xA0, 0x55}));
     EXPECT_EQ(sink.replies, 2);
 
-    data.Trace = nullptr;
-    trace.reset();
-    std::ifstream in(trace_path);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = EndTrace();
     for (const char* line :
          {"a reply to read DSP EEPROM 0010 while 0011 is awaited: not taken",
           "a reply to read MPU EEPROM 0011 while read DSP EEPROM 0011 is awaited: not taken",
           "a short frame 1234 while read DSP EEPROM 0011 is awaited: not taken"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
-    std::filesystem::remove_all(dir_template);
+}
+
+// Replies that all arrive broken (a wrong byte where ETX is due, which asks for no repeat) are
+// not a camera that stopped answering: the give-up says which it was, on the terminal and in
+// the trace, for a command sent twice and for a block waited for twice.
+TEST_F(SupervisorTest, RepliesThatAllArriveBrokenAreGivenUpOnAsBroken) {
+    StartTrace();
+    Connect();
+    std::string broken = Frame({0xA0, 0x15, 0x02});
+    broken[16] = 0x55;
+    Command({0x31, 0x15, 0x02});
+    const std::string sent = Line(kFrame);
+    Camera("\x06" + broken);
+    Ticks(kTimeOut);
+    EXPECT_EQ(Line(kFrame), sent);
+    Camera("\x06" + broken);
+    EXPECT_EQ(timers.window_closed, 0);
+    Ticks(kTimeOut);
+    EXPECT_EQ(timers.window_closed, 1);
+    EXPECT_FALSE(comm.IsOpen());
+    const std::string why = "every reply from the camera on " + comm.PortLabel(1) +
+                            " to a command sent twice arrived broken (2 broken frames, not one "
+                            "good)";
+    ASSERT_FALSE(ui.diagnostics.empty());
+    EXPECT_EQ(ui.diagnostics.back(), "giving up: " + why);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back(),
+              std::make_pair(std::string(" Serial Port not connected "), std::string("Comm.ERR")));
+    const std::string text = EndTrace();
+    for (const std::string& line :
+         {std::string("link         no reply within 10 s (1 broken frames and no good reply): the "
+                      "command goes out once more\n"),
+          "link         giving up: " + why + "\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find("stopped answering"), std::string::npos) << text;
+}
+
+TEST_F(SupervisorTest, BlockRepliesThatAllArriveBrokenAreGivenUpOnAsBroken) {
+    Connect();
+    std::string broken = Frame({0xA0});
+    broken[16] = 0x55;
+    const std::vector<std::uint8_t> image(256, 0x5A);
+    const std::vector<std::uint8_t> block = camlink::BlockFrame(0x01, 0x71, image.data(), 256);
+    ASSERT_TRUE(supervisor.BeginBlock());
+    supervisor.WriteBlock(block, block.size());
+    EXPECT_EQ(Line(block.size()).size(), block.size());
+    Camera("\x06" + broken);
+    Ticks(kTimeOut);
+    EXPECT_EQ(Line(0), "");  // a block is never sent twice
+    Camera(broken);
+    Ticks(kTimeOut);
+    EXPECT_EQ(timers.window_closed, 1);
+    ASSERT_FALSE(ui.diagnostics.empty());
+    EXPECT_EQ(ui.diagnostics.back(),
+              "giving up: every reply from the camera on " + comm.PortLabel(1) +
+                  " to an EEPROM block arrived broken (2 broken frames, not one good)");
 }
 
 }  // namespace
