@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,9 +41,14 @@ bool Ends(QProcess& process, int timeout_ms) {
     return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeout_ms);
 }
 
-// Runs camadjust-cli to its end (a minute at most: 256 exchanges on a loaded machine).
-Outcome RunCli(const QStringList& args) {
+// Runs camadjust-cli to its end (a minute at most: 256 exchanges on a loaded machine), with
+// `environment` ("NAME=VALUE") added to the test's own.
+Outcome RunCli(const QStringList& args, const QStringList& environment = {}) {
     QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    cli.setProcessEnvironment(env);
     cli.start(BinDir() + "/camadjust-cli", args);
     Outcome o;
     if (!Ends(cli, 60000)) {
@@ -166,6 +172,43 @@ TEST_F(CliCamsimTest, WriteSendsTheBytesTheWindowSends) {
     ASSERT_EQ(cli_bytes.size(), kWriteBytes);
     ASSERT_EQ(all.size(), 2 * kWriteBytes);
     EXPECT_TRUE(std::equal(cli_bytes.begin(), cli_bytes.end(), all.begin() + cli_bytes.size()));
+}
+
+// --trace-append, or CAMADJ_TRACE_APPEND set to anything but 0, keeps the earlier runs in the
+// trace's file, each after its own header; without it a run begins the file anew.
+TEST_F(CliCamsimTest, TraceAppendKeepsTheEarlierRuns) {
+    CamsimProcess camsim;
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    const QString trace = File("trace.log");
+    struct Run {
+        QStringList args;
+        QStringList environment;
+        int runs_kept;
+    };
+    const QStringList identify = {"--port", camsim.Path(), "identify"};
+    const Run runs[] = {
+        {QStringList{"--trace", trace} + identify, {}, 1},
+        {QStringList{"--trace", trace, "--trace-append"} + identify, {}, 2},
+        {identify, {"CAMADJ_TRACE=" + trace, "CAMADJ_TRACE_APPEND=1"}, 3},
+        {QStringList{"--trace", trace} + identify, {"CAMADJ_TRACE_APPEND=0"}, 1},
+        {QStringList{"--trace", trace} + identify, {"CAMADJ_TRACE_APPEND=yes"}, 2},
+        {QStringList{"--trace", trace} + identify, {}, 1},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE((run.environment + run.args).join(' ').toStdString());
+        const Outcome o = RunCli(run.args, run.environment);
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        const QString text = QString::fromStdString(Read(trace));
+        // Each run: its header first, its identification, its port closed last.
+        EXPECT_TRUE(text.startsWith("# camadjust-cli ")) << text.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression("^# camadjust-cli .* line trace of COM1 \\(",
+                                                QRegularExpression::MultilineOption)),
+                  run.runs_kept)
+            << text.toStdString();
+        EXPECT_EQ(text.count("  to camera    05 | ENQ\n"), run.runs_kept) << text.toStdString();
+        EXPECT_EQ(text.count("from camera  06 | ACK\n"), run.runs_kept) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(camsim.Path() + ") closed\n")) << text.toStdString();
+    }
 }
 
 TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged) {
