@@ -1,16 +1,18 @@
 // Feeds arbitrary traffic to the line trace's decoder, which reads the bytes of both directions
 // straight off the line: in pieces, interleaved, with restarts and events between them. Every
 // line must be printable text, and the byte lines of each direction must hold every byte fed
-// in that direction once, in order: the trace never loses, doubles or invents a byte.
+// in that direction once, in order: the trace never loses, doubles or invents a byte. The
+// trace's reader reads the lines back, and takes the input itself as a trace file too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "link/hex.h"
 #include "link/trace_decoder.h"
+#include "link/trace_reader.h"
 #include "transactions/trace_words.h"
 
 namespace {
@@ -24,27 +26,20 @@ void Check(bool ok, const char* what, const std::string& out) {
     std::abort();
 }
 
-// The bytes of each direction's byte lines, read back from the text.
+// The bytes of each direction's byte lines, read back from the text as the trace's reader
+// reads a trace file: every line the decoder writes must be one it reads.
 void ReadBack(const std::string& out, std::vector<std::uint8_t> (&bytes)[2]) {
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const std::size_t end = out.find('\n', at);
-        Check(end != std::string::npos, "a line without its end", out);
-        const std::string line = out.substr(at, end - at);
-        at = end + 1;
-        for (char c : line)
-            Check(c >= 0x20 && c < 0x7F, "a character that is not printable", out);
-        Check(line.size() >= 26, "a line shorter than its head", out);
-        const std::string column = line.substr(13, 11);
-        const int dir = column == "to camera  " ? 0 : column == "from camera" ? 1 : -1;
-        if (dir < 0)
-            continue;
-        const std::size_t bar = line.find(" | ", 26);
-        Check(bar != std::string::npos, "a byte line without its description", out);
-        for (std::size_t i = 26; i < bar; i += 3) {
-            const int b = camlink::HexPairToByte(line.c_str() + i);
-            Check(b >= 0, "a byte that is not hexadecimal", out);
-            bytes[dir].push_back(static_cast<std::uint8_t>(b));
+    for (char c : out)
+        Check(c == '\n' || (c >= 0x20 && c < 0x7F), "a character that is not printable", out);
+    std::istringstream in(out);
+    const camlink::TraceContents contents = camlink::ReadTrace(in);
+    Check(contents.error.empty(), "a line the trace's reader cannot read", out);
+    for (const camlink::TraceRecord& r : contents.records) {
+        if (r.kind == camlink::TraceRecordKind::kToCamera ||
+            r.kind == camlink::TraceRecordKind::kFromCamera) {
+            Check(!r.bytes.empty(), "a byte line without bytes", out);
+            auto& to = bytes[r.kind == camlink::TraceRecordKind::kToCamera ? 0 : 1];
+            to.insert(to.end(), r.bytes.begin(), r.bytes.end());
         }
     }
 }
@@ -52,6 +47,14 @@ void ReadBack(const std::string& out, std::vector<std::uint8_t> (&bytes)[2]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The input as a trace file of its own: the reader takes any bytes and stops at what it
+    // cannot read, naming the line.
+    {
+        std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+        const camlink::TraceContents contents = camlink::ReadTrace(in);
+        Check(contents.error.empty() || contents.error.rfind("line ", 0) == 0,
+              "a reading error that names no line", contents.error);
+    }
     camlink::TraceDecoder decoder(trans::TraceWords());
     std::vector<std::uint8_t> fed[2];
     std::string out;
