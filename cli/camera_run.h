@@ -63,6 +63,10 @@ class CameraRun {
     bool WaitUntilGone();
     enum class SerialInput { kLine, kEnded, kInterrupted };
     SerialInput ReadSerial(int camera, std::string& serial);
+    // Takes what standard input brings, waiting at most `wait_ms` (-1: until it comes).
+    enum class StdinRead { kTaken, kNothing, kInterrupted };
+    StdinRead TakeStdin(int wait_ms);
+    bool SerialsEnded();
     // A line in the line trace, when one is written: the copy `what` of `file` has started or
     // ended (`how`), worded as the window's copies word theirs.
     void TraceCopy(const std::string& what, const std::string& file, const std::string& how);

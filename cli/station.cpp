@@ -60,28 +60,48 @@ CameraRun::SerialInput CameraRun::ReadSerial(int camera, std::string& serial) {
                 return SerialInput::kEnded;
             continue;
         }
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {serial::EndSignalDescriptor(), POLLIN, 0}};
-        if (poll(fds, fds[1].fd < 0 ? 1 : 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            stdin_ended_ = true;
-            continue;
-        }
-        if (serial::EndSignal() != 0)
+        if (TakeStdin(-1) == StdinRead::kInterrupted)
             return SerialInput::kInterrupted;
-        char bytes[256];
-        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
-            stdin_ended_ = true;
-        } else {
-            stdin_pending_.append(bytes, static_cast<std::size_t>(n));
-            if (stdin_pending_.find('\n') == std::string::npos &&
-                stdin_pending_.size() > kLongestSerial)
-                stdin_pending_.resize(kLongestSerial);
-        }
     }
+}
+
+CameraRun::StdinRead CameraRun::TakeStdin(int wait_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {serial::EndSignalDescriptor(), POLLIN, 0}};
+    const int ready = poll(fds, fds[1].fd < 0 ? 1 : 2, wait_ms);
+    if (serial::EndSignal() != 0)
+        return StdinRead::kInterrupted;
+    if (ready < 0 && errno == EINTR)
+        return StdinRead::kNothing;
+    if (ready == 0)
+        return StdinRead::kNothing;
+    char bytes[256];
+    const ssize_t n = ready < 0 ? -1 : read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return StdinRead::kNothing;
+    if (n <= 0) {
+        stdin_ended_ = true;
+    } else {
+        stdin_pending_.append(bytes, static_cast<std::size_t>(n));
+        if (stdin_pending_.find('\n') == std::string::npos &&
+            stdin_pending_.size() > kLongestSerial)
+            stdin_pending_.resize(kLongestSerial);
+    }
+    return StdinRead::kTaken;
+}
+
+// The serial numbers have ended already (a file or a pipe of them at its end, nothing but
+// blank lines left): the station ends once the camera is served, as at its --count.
+bool CameraRun::SerialsEnded() {
+    const auto blank = [this] {
+        return stdin_pending_.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    // Read only until a number shows: what comes after it waits for its camera.
+    while (!stdin_ended_ && blank()) {
+        stdin_pending_.clear();
+        if (TakeStdin(0) != StdinRead::kTaken)
+            break;
+    }
+    return stdin_ended_ && blank();
 }
 
 Result CameraRun::Poll(bool staying) {
@@ -187,6 +207,11 @@ int CameraRun::Station() {
             break;
         if (r == Result::kInterrupted || (o_.count != 0 && tally.cameras == o_.count))
             break;
+        if (o_.serial && SerialsEnded()) {
+            Say(port_ + ": no more serial numbers on standard input");
+            input_ended = true;
+            break;
+        }
 
         // That camera goes away: it stops answering, or its line goes with it (a device that
         // hangs up or can no longer be opened). A camera just reset may be silent while it

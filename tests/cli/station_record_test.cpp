@@ -113,7 +113,10 @@ TEST(StationRecord, RowsSummaryAndSerialNumbersOfARun) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return testsupport::LogRows(log).size() > static_cast<int>(i); }, 60000))
                 << said.toStdString();
-            jig.SetEmpty(true);
+            // The last one stays: the station ends at its --count or at the end of its
+            // serial numbers, without waiting for it to go.
+            if (i + 1 < run.refuses.size())
+                jig.SetEmpty(true);
         }
         ASSERT_TRUE(Ends(station, 30000)) << said.toStdString();
         const std::string err = (said + station.readAllStandardError()).toStdString();
