@@ -61,8 +61,7 @@ Result CameraRun::WriteCamera(Record& record, bool verify) {
         datfile::DatInput in;
         in.bytes = file_.bytes;
         in.open = true;
-        Progress progress("write " + o_.args[0] + " line by line", DryLineCopy(file_.bytes).lines,
-                          "lines");
+        Progress progress("write " + o_.args[0] + " line by line", file_.lines, "lines");
         session_.OnProgress = [&](int done) { progress.Update(done); };
         int sent = 0;
         r = session_.WriteLines(in, sent);

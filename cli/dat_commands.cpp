@@ -1,10 +1,12 @@
-// The dat subcommands, on the copies' readers: the block copy's image loader, observed line by
-// line, and the line-by-line copy's reader, run over the file as a copy would run it.
+// The dat subcommands, on the copies' readers: show and diff on the block copy's image loader,
+// check on both copies' walk over the file, each line told as the copies take it and then
+// forgotten, so a file of any length costs the same memory and a few lines of output.
 #include "cli/dat_commands.h"
 
 #include <cstdio>
 #include <set>
 
+#include "copies/dat_reading.h"
 #include "datfile/dat_format.h"
 #include "link/hex.h"
 
@@ -41,15 +43,60 @@ void Load(const std::string& bytes, const datfile::LoadObserver& observe) {
     datfile::DatLoadImage(in, line, image, observe);
 }
 
+// A character as the terminal shows it: printable ones quoted, others in hex.
+std::string Shown(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    char text[8];
+    std::snprintf(text, sizeof text, u >= 0x20 && u < 0x7F ? "'%c'" : "0x%02X", u);
+    return text;
+}
+
+// "payload bytes 5-14", "payload byte 14".
+std::string PayloadBytes(std::size_t from) {
+    return from + 1 == datfile::kPayloadSize ? "payload byte " + std::to_string(from)
+                                             : "payload bytes " + std::to_string(from) + "-" +
+                                                   std::to_string(datfile::kPayloadSize - 1);
+}
+
+// What the line-by-line copy does with a line it sends, when it does not send the line as
+// written: the digits it takes fill payload bytes from byte 0, the others keep the held
+// command's.
+std::string LineCopySends(const std::string& line, std::size_t digits) {
+    if (line == "\r")
+        return "CR only: the line-by-line copy sends the previous command again";
+    if (digits == 0)
+        return "no hex digit at its start: the line-by-line copy sends the previous command "
+               "again";
+    if (digits >= kDigitsPerLine)
+        return {};
+    const std::string shown = WithoutCr(line);
+    std::string what = digits < shown.size()
+                           ? std::to_string(digits) + " hex digits before " + Shown(shown[digits])
+                           : "only " + std::to_string(digits) + " hex digits";
+    what += ": the line-by-line copy ";
+    if (digits % 2 == 0)
+        return what + "keeps " + PayloadBytes(digits / 2) + " from the previous command";
+    const std::size_t last = digits / 2;
+    what += "sends the last digit as the high half of payload byte " + std::to_string(last) +
+            " (its low half 0)";
+    if (last + 1 < datfile::kPayloadSize)
+        what += " and keeps " + PayloadBytes(last + 1) + " from the previous command";
+    return what;
+}
+
 // What the block copy does with one line, when it is not simply loaded.
-std::string BlockCopySays(const datfile::LoadedLine& l) {
+std::string BlockCopySays(const datfile::LoadedLine& l, std::size_t file_size) {
     using datfile::LoadResult;
     switch (l.result) {
         case LoadResult::kLoaded:
             return l.bad_data ? "the data is no hex pair: the block copy stores FF for it" : "";
         case LoadResult::kEndMark:
-            return "0x1A: the block copy stops reading here";
+            return "0x1A: the block copy stops reading here; the " +
+                   std::to_string(file_size - l.offset - 1) + " bytes after it are not loaded";
         case LoadResult::kNotWrite:
+            // A line with nothing in it is no command to skip.
+            if (WithoutCr(*l.text).empty())
+                return {};
             return "not a write command (does not begin 21): the block copy skips it";
         case LoadResult::kShort:
             return "short line (" + std::to_string(WithoutCr(*l.text).size()) +
@@ -58,35 +105,63 @@ std::string BlockCopySays(const datfile::LoadedLine& l) {
             return "the address is no hex: the block copy skips it";
         case LoadResult::kPastImage:
             return "address " + Hex4(l.address) +
-                   " lies past the image (last 01FF): the block "
-                   "copy skips it";
+                   " lies past the image (last 01FF): the block copy skips it";
     }
     return {};
 }
 
-// What the line-by-line copy sends for a line whose digits are `digits`.
-std::string LineCopySays(const std::string& line, std::size_t digits) {
-    if (line.empty())
-        return "empty line: the line-by-line copy ends here";
-    if (line == "\r")
-        return "CR only: the line-by-line copy sends the previous command again";
-    if (digits == 0)
-        return "no hex digit at its start: the line-by-line copy sends the previous command "
-               "again";
-    if (digits < kDigitsPerLine) {
-        const std::string shown = WithoutCr(line);
-        std::string what = "only " + std::to_string(digits) + " hex digits";
-        if (digits < shown.size()) {
-            const auto c = static_cast<unsigned char>(shown[digits]);
-            char stop[8];
-            std::snprintf(stop, sizeof stop, c >= 0x20 && c < 0x7F ? "'%c'" : "0x%02X", c);
-            what = std::to_string(digits) + " hex digits before " + stop;
-        }
-        return what + ": the line-by-line copy keeps payload bytes " +
-               std::to_string((digits + 1) / 2) + "-14 from the previous command" +
-               (digits % 2 != 0 ? " and sends the last digit as its byte's high half" : "");
+// Everything the copies do with one line that differs from sending or loading it as written,
+// in one text ("" when nothing does). `first_line_of` keeps the line each address was first
+// loaded from.
+std::string LineSays(const copies::DatLineSeen& s, const std::string& bytes,
+                     std::map<std::uint16_t, std::size_t>& first_line_of) {
+    const std::string& text = *s.text;
+    if (text.empty() && !s.ends_with_lf) {
+        // The file's last byte, with no LF after it: no line for either copy. An end-of-file
+        // mark there costs nothing.
+        const char last = bytes[s.offset];
+        return static_cast<std::uint8_t>(last) == datfile::kEndOfFile
+                   ? ""
+                   : "one byte (" + Shown(last) + ") after the last LF: the copies ignore it";
     }
-    return {};
+    std::vector<std::string> says;
+    if (s.line == copies::LineStep::kSends) {
+        says.push_back(LineCopySends(text, s.digits));
+    } else if (s.line == copies::LineStep::kEnds && s.lines_after) {
+        says.push_back(
+            "empty line: the line-by-line copy ends here and leaves the lines after it unsent");
+    }
+    const std::size_t cr = text.find('\r');
+    if (cr != std::string::npos && cr + 1 < text.size())
+        says.push_back(
+            "CR without LF inside the line: the copies end lines at LF only and read "
+            "on past it");
+    if (s.block != nullptr) {
+        says.push_back(BlockCopySays(*s.block, bytes.size()));
+        if (s.block->result == datfile::LoadResult::kLoaded) {
+            const auto [at, first] = first_line_of.emplace(s.block->address, s.number);
+            if (!first)
+                says.push_back("address " + Hex4(s.block->address) + " was set on line " +
+                               std::to_string(at->second) + " already: this word replaces it");
+        }
+    }
+    const bool line_reads_it = s.line == copies::LineStep::kSends;
+    const bool block_reads_it =
+        s.block != nullptr && s.block->result != datfile::LoadResult::kEndMark;
+    if (!s.ends_with_lf && (line_reads_it || block_reads_it)) {
+        says.push_back(std::string("no LF at the end of the file: ") +
+                       (line_reads_it && block_reads_it ? "both copies drop"
+                        : line_reads_it                 ? "the line-by-line copy drops"
+                                                        : "the block copy drops") +
+                       " the line's last character");
+    }
+    std::string joined;
+    for (const std::string& what : says) {
+        if (what.empty())
+            continue;
+        joined += (joined.empty() ? "" : "; ") + what;
+    }
+    return joined;
 }
 
 }  // namespace
@@ -107,62 +182,56 @@ std::string DatShowText(const std::string& bytes) {
     return out;
 }
 
-std::vector<DatProblem> DatCheck(const std::string& bytes) {
-    std::map<std::size_t, std::vector<std::string>> found;
-    const auto add = [&](std::size_t line, const std::string& what) {
-        if (!what.empty())
-            found[line].push_back(what);
-    };
-
-    // The block copy.
-    std::map<std::uint16_t, std::size_t> first_line_of;
-    Load(bytes, [&](const datfile::LoadedLine& l) {
-        if (l.result == datfile::LoadResult::kEndMark) {
-            // The end-of-file mark as the last byte costs nothing.
-            if (l.offset + 1 < bytes.size())
-                add(l.number, BlockCopySays(l) + "; the " +
-                                  std::to_string(bytes.size() - l.offset - 1) +
-                                  " bytes after it are not loaded");
-            return;
+bool DatCheck(const std::string& bytes, const DatProblemSink& sink) {
+    // A run of lines with the same problem is told once, when it ends; past the listed
+    // problems, lines are only counted.
+    DatProblem run;
+    std::size_t listed = 0;
+    std::size_t left_out = 0;
+    const auto tell = [&](const DatProblem& p) {
+        if (listed < kListedProblems) {
+            ++listed;
+            sink(p);
+        } else {
+            left_out += p.last - p.first + 1;
         }
-        add(l.number, BlockCopySays(l));
-        if (l.result != datfile::LoadResult::kLoaded)
-            return;
-        const auto [at, first] = first_line_of.emplace(l.address, l.number);
-        if (!first)
-            add(l.number, "address " + Hex4(l.address) + " was set on line " +
-                              std::to_string(at->second) + " already: this word replaces it");
-    });
+    };
+    std::map<std::uint16_t, std::size_t> first_line_of;
+    const copies::DatReading reading =
+        copies::ReadDatFile(bytes, [&](const copies::DatLineSeen& seen) {
+            std::string what = LineSays(seen, bytes, first_line_of);
+            if (!run.what.empty() && what == run.what && seen.number == run.last + 1) {
+                run.last = seen.number;
+                return;
+            }
+            if (!run.what.empty())
+                tell(run);
+            run = {seen.number, seen.number, std::move(what)};
+        });
+    if (!run.what.empty())
+        tell(run);
 
-    // The line-by-line copy, line for line as it reads them, past the line that would end it.
-    datfile::DatInput in;
-    in.bytes = bytes;
-    in.open = true;
-    std::string line;
-    datfile::Payload payload{};
-    for (std::size_t number = 1; !in.AtEnd(); ++number) {
-        const std::size_t start = in.DatBytesRead;
-        std::size_t digits = 0;
-        datfile::DatReadLine(in, line, payload, &digits);
-        // A trailing byte on its own is no line for either reader.
-        if (line.empty() && start + 1 == bytes.size())
-            break;
-        add(number, LineCopySays(line, digits));
-        if (line.find('\r') + 1 < line.size())
-            add(number, "CR without LF inside the line: the readers end lines at LF only");
-        if (in.DatBytesRead == bytes.size() && bytes.back() != '\n' && bytes.back() != '\r' &&
-            !line.empty())
-            add(number,
-                "no LF at the end of the file: both copies drop the line's last "
-                "character");
-    }
+    if (left_out != 0)
+        sink({0, 0,
+              std::to_string(left_out) + " more line" + (left_out == 1 ? "" : "s") +
+                  " with problems, not listed"});
 
-    std::vector<DatProblem> problems;
-    for (const auto& [number, whats] : found) {
-        for (const std::string& what : whats)
-            problems.push_back({number, what});
+    // The file as a whole, always told.
+    std::vector<std::string> whole;
+    if (reading.words.empty()) {
+        whole.push_back("sets no word: write, verify and station refuse it");
+    } else if (reading.writes == 0) {
+        whole.push_back(
+            "no line writes an EEPROM word (21 0C or 21 40) as the line-by-line copy reads it: "
+            "write --lines refuses it");
     }
-    return problems;
+    if (reading.NamesBoth())
+        whole.push_back(
+            "its lines name both the DSP EEPROM (0C) and the MPU EEPROM (40): write, verify and "
+            "station refuse it unless --eeprom says which or --lines sends each line to its own");
+    for (const std::string& what : whole)
+        sink({0, 0, what});
+    return listed != 0 || !whole.empty();
 }
 
 std::vector<std::string> DatDiff(const std::string& a, const std::string& b) {

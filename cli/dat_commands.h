@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -20,12 +21,20 @@ DatWords LoadedWords(const std::string& bytes);
 // One row per word: device, address, word, in upper-case hex ("0C 0012 ABCD").
 std::string DatShowText(const std::string& bytes);
 
-// What the line-by-line copy or the block copy would skip, cut or alter, line by line.
+// What the line-by-line copy or the block copy would skip, cut or alter, for one line or for
+// a run of lines where it is the same (lines first to last), or for the file as a whole (first
+// 0): a file that sets no word, or names both EEPROMs.
 struct DatProblem {
-    std::size_t line = 0;  // 1 for the first
+    std::size_t first = 0;
+    std::size_t last = 0;
     std::string what;
 };
-std::vector<DatProblem> DatCheck(const std::string& bytes);
+using DatProblemSink = std::function<void(const DatProblem&)>;
+// The problems of the file, told in the order of its lines, the file's own last. Past
+// kListedProblems, one more says how many lines with problems were left out, so what is told
+// stays short whatever the file. True when there is a problem.
+inline constexpr std::size_t kListedProblems = 100;
+bool DatCheck(const std::string& bytes, const DatProblemSink& sink);
 
 // Word-level differences of two files by device and address: "0C 0012 ABCD ABCE", with
 // "----" for a word one file does not set.

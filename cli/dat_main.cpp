@@ -26,15 +26,21 @@ int RunDatCommand(const Options& options) {
         return kExitDone;
     }
     if (sub == "check") {
-        const std::vector<DatProblem> problems = DatCheck(contents[0]);
-        for (const DatProblem& p : problems)
-            std::printf("%s:%zu: %s\n", options.args[1].c_str(), p.line, p.what.c_str());
+        const std::string& path = options.args[1];
+        const bool problems = DatCheck(contents[0], [&](const DatProblem& p) {
+            if (p.first == 0)
+                std::printf("%s: %s\n", path.c_str(), p.what.c_str());
+            else if (p.first == p.last)
+                std::printf("%s:%zu: %s\n", path.c_str(), p.first, p.what.c_str());
+            else
+                std::printf("%s:%zu-%zu: %s\n", path.c_str(), p.first, p.last, p.what.c_str());
+        });
         // A save cut short in the middle of writing into the file left the earlier content.
         const std::vector<std::string> backups = datfile::LeftBackups(options.args[1]);
         for (const std::string& backup : backups)
             std::printf("%s: a save of it was cut short; the content it had before is kept in %s\n",
                         options.args[1].c_str(), backup.c_str());
-        return problems.empty() && backups.empty() ? kExitDone : kExitProblems;
+        return !problems && backups.empty() ? kExitDone : kExitProblems;
     }
     const std::vector<std::string> differences = DatDiff(contents[0], contents[1]);
     for (const std::string& d : differences)

@@ -2,61 +2,85 @@
 #include "cli/file_image.h"
 
 #include <cstdio>
-#include <set>
+#include <optional>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/report.h"
+#include "copies/dat_reading.h"
 #include "datfile/dat_io.h"
 #include "link/hex.h"
 
 namespace cli {
 
-std::optional<copies::Eeprom> FileEeprom(const std::string& bytes) {
-    std::set<int> devices;
-    datfile::DatInput in;
-    in.bytes = bytes;
-    std::string line;
-    datfile::Image image{};
-    datfile::DatLoadImage(in, line, image, [&](const datfile::LoadedLine& l) {
-        if (l.result == datfile::LoadResult::kLoaded)
-            devices.insert(camlink::HexPairToByte(&(*l.text)[2]));
-    });
-    if (devices.size() != 1)
-        return std::nullopt;
-    if (*devices.begin() == copies::kMpuEeprom.device)
-        return copies::kMpuEeprom;
-    if (*devices.begin() == copies::kDspEeprom.device)
-        return copies::kDspEeprom;
-    return std::nullopt;
-}
+namespace {
 
-std::map<std::uint16_t, std::uint16_t> ImageWords(const std::string& bytes, datfile::Image& image) {
-    std::map<std::uint16_t, std::uint16_t> words;
-    datfile::DatInput in;
-    in.bytes = bytes;
-    std::string line;
-    datfile::DatLoadImage(in, line, image, [&](const datfile::LoadedLine& l) {
-        if (l.result == datfile::LoadResult::kLoaded)
-            words[l.address] = l.word;
-    });
-    return words;
-}
-
-LineCopy DryLineCopy(const std::string& bytes) {
-    datfile::DatInput in;
-    in.bytes = bytes;
-    in.open = true;
-    std::string line;
-    datfile::Payload payload{};
-    LineCopy copy;
-    while (datfile::DatReadLine(in, line, payload) == 1) {
-        ++copy.lines;
-        copy.writes += payload[0] == 0x21 && (payload[1] == copies::kDspEeprom.device ||
-                                              payload[1] == copies::kMpuEeprom.device);
+// Addresses as runs, "0005, 0010-001F": the first few, then how many more.
+std::string Addresses(const std::vector<std::uint16_t>& addresses) {
+    constexpr int kRunsShown = 4;
+    std::string text;
+    int runs = 0;
+    for (std::size_t i = 0; i < addresses.size();) {
+        std::size_t end = i + 1;
+        while (end < addresses.size() && addresses[end] == addresses[end - 1] + 1)
+            ++end;
+        if (runs == kRunsShown) {
+            text += " and " + std::to_string(addresses.size() - i) + " more";
+            break;
+        }
+        text += (runs == 0 ? "" : ", ") + camlink::WordToHex(addresses[i]);
+        if (end - i > 1)
+            text += "-" + camlink::WordToHex(addresses[end - 1]);
+        ++runs;
+        i = end;
     }
-    if (in.open && datfile::LinesFollow(in))
-        copy.stops_at = datfile::LineNumber(in);
-    return copy;
+    return text;
+}
+
+void Warn(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "camadjust-cli: %s: %s\n", path.c_str(), what.c_str());
+}
+
+// A block writes every word of its range from the image: what the file does not set goes in
+// as 0000, and what the file sets past it is left out.
+void WarnOfBlockAndFile(const std::string& path, const FileImage& file) {
+    const std::size_t words = copies::kBlockTypes[file.block_type].words;
+    const std::string block = "0000-" + camlink::WordToHex(static_cast<std::uint16_t>(words - 1));
+    std::vector<std::uint16_t> unset;
+    std::vector<std::uint16_t> past;
+    for (std::size_t a = 0; a < words; ++a) {
+        if (file.words.count(static_cast<std::uint16_t>(a)) == 0)
+            unset.push_back(static_cast<std::uint16_t>(a));
+    }
+    for (const auto& [address, word] : file.words) {
+        if (address >= words)
+            past.push_back(address);
+    }
+    if (!unset.empty())
+        Warn(path,
+             Filled(kWordsNotSetWarning, {block, std::to_string(unset.size()), Addresses(unset)}));
+    if (!past.empty())
+        Warn(path,
+             Filled(kWordsPastBlockWarning, {std::to_string(past.size()), block, Addresses(past)}));
+}
+
+}  // namespace
+
+std::string Filled(const char* text, std::initializer_list<std::string> parts) {
+    std::string out;
+    auto part = parts.begin();
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '<' && part != parts.end()) {
+            while (*c != '\0' && *c != '>')
+                ++c;
+            out += *part++;
+            if (*c == '\0')
+                break;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
 }
 
 bool LoadFileImage(const Options& o, bool for_writing, FileImage& file) {
@@ -68,37 +92,47 @@ bool LoadFileImage(const Options& o, bool for_writing, FileImage& file) {
         return false;
     }
     file.bytes = std::move(in.bytes);
-    const std::optional<copies::Eeprom> named = FileEeprom(file.bytes);
-    if (o.eeprom.empty()) {
-        file.eeprom = named.value_or(copies::kDspEeprom);
-    } else {
-        file.eeprom = o.eeprom == "mpu" ? copies::kMpuEeprom : copies::kDspEeprom;
-        if (named && named->device != file.eeprom.device) {
-            std::fprintf(
-                stderr,
-                "camadjust-cli: %s: warning: its lines name the %s; using the %s as asked\n",
-                path.c_str(), named->name, file.eeprom.name);
-        }
-    }
+    const copies::DatReading reading = copies::ReadDatFile(file.bytes);
+    file.image = reading.image;
+    file.words = reading.words;
+    file.lines = reading.lines_sent;
     for (int i = 0; i < 3; ++i) {
         if (o.block == copies::kBlockTypes[i].name)
             file.block_type = i;
     }
-    file.image.fill(0);
-    file.words = ImageWords(file.bytes, file.image);
+    const std::optional<copies::Eeprom> named = reading.Named();
+    if (o.eeprom.empty()) {
+        // A line-by-line copy sends each line to the EEPROM it names; a block, or the words
+        // read back, are of one EEPROM.
+        if (reading.NamesBoth() && !(for_writing && o.lines)) {
+            Error(path, kBothEepromsRefused);
+            return false;
+        }
+        file.eeprom = named.value_or(copies::kDspEeprom);
+    } else {
+        file.eeprom = o.eeprom == "mpu" ? copies::kMpuEeprom : copies::kDspEeprom;
+        const std::string lines_name =
+            reading.NamesBoth()
+                ? std::string(copies::kDspEeprom.name) + " and the " + copies::kMpuEeprom.name
+            : named && named->device != file.eeprom.device ? std::string(named->name)
+                                                           : std::string();
+        if (!lines_name.empty())
+            Warn(path, Filled(kOtherEepromWarning, {lines_name, file.eeprom.name}));
+    }
     if (for_writing && o.lines) {
-        const LineCopy copy = DryLineCopy(file.bytes);
-        if (copy.stops_at != 0) {
-            Error(path, "the copy would stop at the empty line " + std::to_string(copy.stops_at) +
+        if (reading.stops_at != 0) {
+            Error(path, "the copy would stop at the empty line " +
+                            std::to_string(reading.stops_at) +
                             " and leave the lines after it unsent; nothing sent");
             return false;
         }
-        if (copy.writes == 0) {
+        if (reading.writes == 0) {
             Error(path, "no line writes an EEPROM word (21 0C or 21 40); nothing sent");
             return false;
         }
         return true;
     }
+
     const std::size_t block_words = for_writing ? copies::kBlockTypes[file.block_type].words : 512;
     const bool sets_a_word = !file.words.empty() && file.words.begin()->first < block_words;
     if (!sets_a_word) {
@@ -110,6 +144,8 @@ bool LoadFileImage(const Options& o, bool for_writing, FileImage& file) {
                         : "sets no word; nothing to verify");
         return false;
     }
+    if (for_writing)
+        WarnOfBlockAndFile(path, file);
     return true;
 }
 

@@ -70,7 +70,9 @@ Commands:
   write FILE [--eeprom dsp|mpu] [--block 7F|FF|1FF | --lines]
                            copy FILE to the camera (PC->Camera): one block frame, then the
                            camera reset, as the Data Write page; or --lines, line by line as
-                           the Debug page's copy group. A file that sets no word is refused.
+                           the Debug page's copy group. A file that sets no word, or names
+                           both EEPROMs without --eeprom, is refused; where the block and
+                           the file disagree, a warning says which words
   verify FILE [--eeprom dsp|mpu]
                            read back every word FILE sets and print each differing address
                            with the camera's word and the file's
@@ -86,7 +88,9 @@ Commands:
                            reason changes, while the station keeps trying
   dat show FILE            the words the copies take from FILE: device address word
   dat check FILE           every line the line-by-line copy or the block copy would skip, cut
-                           or alter, as FILE:LINE: what happens
+                           or alter, as FILE:LINE: what happens (a run of lines once, as
+                           FILE:FIRST-LAST), then a file that sets no word or names both
+                           EEPROMs
   dat diff A B             word differences by device and address: device address A B
                            ("----" where a file sets no word)
 

@@ -1,7 +1,7 @@
 // camadjust-cli against camsim processes, as a line controller runs it: the files it writes
 // and the window's for the same camera, what camsim keeps after a write, verify's addresses,
-// a station serving two cameras that take turns behind one device path, and the exit
-// statuses scripts rely on.
+// a station serving two cameras that take turns behind one device path, what write and station
+// say of a file that does not fit the block, and the exit statuses scripts rely on.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/file_image.h"
 #include "copies/eeprom_copy.h"
+#include "datfile/dat_format.h"
 #include "pages/data_write.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/camsim_process.h"
@@ -381,6 +383,67 @@ TEST_F(CliCamsimTest, StationWritesACameraThatStaysOnceAndEndsOnSigint) {
     EXPECT_EQ(rows(), 1);
 }
 
+// A block writes every word of its range: write and station say, before any camera, which
+// words go in as 0000 and which of the file's words are left out. A file naming both EEPROMs is
+// refused unless --eeprom says which, and then nothing reaches the camera.
+TEST_F(CliCamsimTest, WriteAndStationSayWhereBlockAndFileDisagree) {
+    const QString dsp = File("dsp.dat");
+    const QString mpu = File("mpu.dat");
+    const QString both = File("both.dat");
+    Write(dsp, Image(3));
+    const std::vector<std::uint16_t> mpu_words(128, 0x1234);
+    Write(mpu, datfile::DatText(copies::kMpuEeprom.device, mpu_words));
+    Write(both, Image(3) + "21400000BEEF000000000000000000\r\n");
+    CamsimProcess camsim;
+    ASSERT_FALSE(camsim.Path().isEmpty());
+
+    struct Case {
+        QStringList args;
+        int status;
+        QString file;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"write", both}, 4, both, cli::kBothEepromsRefused},
+        {{"station", both, "--count", "1"}, 4, both, cli::kBothEepromsRefused},
+        {{"write", both, "--eeprom", "dsp"},
+         0,
+         both,
+         cli::Filled(cli::kOtherEepromWarning, {"DSP EEPROM and the MPU EEPROM", "DSP EEPROM"})},
+        {{"write", dsp, "--block", "1FF"},
+         0,
+         dsp,
+         cli::Filled(cli::kWordsNotSetWarning, {"0000-01FF", "256", "0100-01FF"})},
+        {{"write", dsp, "--block", "7F"},
+         0,
+         dsp,
+         cli::Filled(cli::kWordsPastBlockWarning, {"128", "0000-007F", "0080-00FF"})},
+        {{"write", mpu},
+         0,
+         mpu,
+         cli::Filled(cli::kWordsNotSetWarning, {"0000-00FF", "128", "0080-00FF"})},
+    };
+    constexpr std::size_t kFirstWriteBytes = 1 + 517 + 1 + 19;  // ENQ, block, ACK, reset
+    for (const Case& c : cases) {
+        const Outcome o = RunCli(QStringList{"--port", camsim.Path()} + c.args);
+        const std::string line = "camadjust-cli: " + c.file.toStdString() + ": " + c.says + "\n";
+        EXPECT_EQ(o.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_NE(o.err.toStdString().find(line), std::string::npos)
+            << c.args.join(' ').toStdString() << "\n"
+            << o.err.toStdString();
+        if (c.args == QStringList{"write", both, "--eeprom", "dsp"}) {
+            // The refused runs before it sent nothing: the camera has this write's bytes alone.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return camsim.Received().size() >= kFirstWriteBytes; }, 10000));
+            EXPECT_EQ(camsim.Received().size(), kFirstWriteBytes);
+        }
+    }
+    // A file that fits its block is written without a word about it.
+    const Outcome o = RunCli({"--port", camsim.Path(), "write", dsp});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_FALSE(o.err.contains("warning")) << o.err.toStdString();
+}
+
 // The exit statuses of the commands that need no camera, and of a port with none.
 TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
     Write(File("a.dat"), Image(1));
@@ -390,6 +453,8 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
     Write(File("gap.dat"),
           "210C0000ABCD000000000000000000\r\n\n210C0001ABCD000000000000000000\r\n");
     Write(File("cut.dat"), Image(1));
+    Write(File("lf.dat"), "210C0000ABCD000000000000000000\n");
+    Write(File("empty.dat"), "");
     Write(File(".cut.dat.earlier.0a1b2c"), Image(2));  // a save of it was killed part way
     struct Case {
         QStringList args;
@@ -402,6 +467,8 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
         {{"dat", "check", File("a.dat")}, 0},
         {{"dat", "check", File("bad.dat")}, 1},
         {{"dat", "check", File("cut.dat")}, 1},
+        {{"dat", "check", File("lf.dat")}, 0},
+        {{"dat", "check", File("empty.dat")}, 1},
         {{"dat", "check"}, 2},
         {{"frobnicate"}, 2},
         {{"read", "--eeprom", "dsp"}, 2},

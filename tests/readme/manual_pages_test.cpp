@@ -15,6 +15,7 @@
 
 #include "app/program_options.h"
 #include "camadjust/version.h"
+#include "cli/file_image.h"
 #include "cli/options.h"
 #include "sim/camsim_options.h"
 
@@ -171,6 +172,20 @@ TEST(ManualPages, ExitStatusesOfTheCliAreTheSameInHelpPageAndReadme) {
     const std::string help = Plain(cli::Usage());
     for (const auto& [status, meaning] : table)
         EXPECT_NE(help.find(" " + status + " " + meaning + " "), std::string::npos) << status;
+}
+
+// What write and station say of a file that does not fit its block, and their refusal of a
+// file naming both EEPROMs, stand in the README and in camadjust-cli(1) as the program says it.
+TEST(ManualPages, GiveWhatWriteSaysOfItsFileWordForWord) {
+    std::ifstream in(std::filesystem::path(CAMADJUST_SOURCE_DIR) / "README.md");
+    std::ostringstream readme;
+    readme << in.rdbuf();
+    const std::string page =
+        std::regex_replace(ReadPage("camadjust-cli.1"), std::regex(R"(\\f[BIRP])"), "");
+    for (const char* text : cli::kFileWarnings) {
+        EXPECT_NE(readme.str().find(text), std::string::npos) << "README.md lacks: " << text;
+        EXPECT_NE(page.find(text), std::string::npos) << "camadjust-cli.1 lacks: " << text;
+    }
 }
 
 // The README installed with the package is made from the source tree's at build time and
