@@ -22,8 +22,9 @@ const std::vector<ExitStatusRow>& ExitStatuses() {
          "no port, no camera answering on it, or the camera stopped answering; a station "
          "whose serial numbers ended before it served a camera"},
         {"4",
-         "file error: a file that cannot be read or written, or one that sets no word; a log "
-         "that cannot take rows or a read's file that cannot be written, said before any "
+         "file error: a file that cannot be read or written, one that sets no word, or one "
+         "whose lines name both EEPROMs with no --eeprom to say which; a log that cannot take rows "
+         "or a read's file that cannot be written, said before any "
          "camera is touched; a station's row that could not be appended (the station ends "
          "there)"},
         {"129, 130, 143",
