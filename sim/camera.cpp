@@ -48,10 +48,20 @@ void Camera::Receive(const std::uint8_t* bytes, std::size_t n, std::vector<Actio
     }
     for (const RxEvent& e : events)
         Handle(e, out);
-    if (faults_.hangup_in_block && !hung_up_ && receiver_.BlockPending()) {
-        hung_up_ = true;
-        out.push_back({Action::Kind::kHangUp, {}, {}});
-    }
+    if (faults_.hangup_in_block && !hung_up_ && receiver_.BlockPending())
+        HangUp(out);
+}
+
+void Camera::HangUp(std::vector<Action>& out) {
+    hung_up_ = true;
+    // Questions asked before do not count towards the tool being done with it.
+    enquiries_since_command_ = 0;
+    out.push_back({Action::Kind::kHangUp, {}, {}});
+}
+
+void Camera::FallSilent() {
+    faults_.silent = true;
+    enquiries_since_command_ = 0;
 }
 
 void Camera::AbandonFrame(std::vector<Action>& out) {
@@ -71,6 +81,14 @@ void Camera::Handle(const RxEvent& e, std::vector<Action>& out) {
         AppendKeepingNewest(commands_, e.payload, kRecordedCommands);
     if (e.kind == RxEvent::Kind::kBlock)
         AppendKeepingNewest(blocks_, e.block, kRecordedBlocks);
+    if (faults_.silent_after >= 0 && frames_answered_ >= faults_.silent_after && !faults_.silent)
+        FallSilent();
+    if (e.kind == RxEvent::Kind::kCommand || e.kind == RxEvent::Kind::kBlock) {
+        commanded_ = true;
+        enquiries_since_command_ = 0;
+    } else if (e.kind == RxEvent::Kind::kControl && e.byte == camlink::ENQ) {
+        ++enquiries_since_command_;
+    }
     if (hung_up_ || faults_.silent)
         return;
 
@@ -136,8 +154,7 @@ bool Camera::TakeStatusFault(const Payload& p, std::uint8_t& status) {
 bool Camera::BeginAnswer(std::vector<Action>& out) {
     last_frame_.clear();
     if (faults_.hangup_after >= 0 && frames_answered_ >= faults_.hangup_after) {
-        hung_up_ = true;
-        out.push_back({Action::Kind::kHangUp, {}, {}});
+        HangUp(out);
         return false;
     }
     if (faults_.babble_after >= 0 && frames_answered_ >= faults_.babble_after) {

@@ -41,6 +41,14 @@ class Camera {
     bool Babbling() const { return babbling_; }
     void Babble(std::vector<Action>& out);
 
+    // Whether the tool is done with the camera: since its last command or block it has only
+    // been asked, twice, whether it is there (a station waiting for it to go, or for the
+    // next); a camera that has stopped answering is done when asked twice since it stopped,
+    // whatever came before.
+    bool ToolDone() const {
+        return enquiries_since_command_ >= 2 && (commanded_ || hung_up_ || faults_.silent);
+    }
+
     const std::string& id() const { return id_; }
     void set_id(std::string id) { id_ = std::move(id); }
     CameraState& state() { return state_; }
@@ -65,6 +73,10 @@ class Camera {
     // A status fault for payload `p` (a block by its code), used up once: its status.
     bool TakeStatusFault(const Payload& p, std::uint8_t& status);
     void SendFrame(const std::vector<std::uint8_t>& frame, std::vector<Action>& out);
+    // The camera stops answering for good: its line closes, or it falls silent. What the tool
+    // asked before counts no longer towards its being done with the camera.
+    void HangUp(std::vector<Action>& out);
+    void FallSilent();
 
     std::string id_;
     CameraState state_;
@@ -75,6 +87,8 @@ class Camera {
     int frames_answered_ = 0;
     bool hung_up_ = false;
     bool babbling_ = false;
+    bool commanded_ = false;  // a command or block has come
+    int enquiries_since_command_ = 0;
     std::vector<Payload> commands_;
     std::vector<Block> blocks_;
 };

@@ -232,10 +232,9 @@ void CameraServer::Run() {
         }
         if (!Perform(actions)) {
             if (jig_ && hangup_requested_ && !stop_) {
-                // The camera was pulled off the jig; the line stays.
+                // The camera's cable came loose on the jig: the line stays, and the camera,
+                // answering nothing, stays on the jig until it is taken off.
                 hangup_requested_ = false;
-                empty_ = true;
-                line_held_ = false;
                 continue;
             }
             ended_by_itself = hangup_requested_ && !stop_;

@@ -47,7 +47,8 @@ class CameraServer {
     // A jig: cameras take turns on the line. While it is empty, what the tool sends is lost,
     // or, `held`, waits in the line (the adapter's handshake holds it back while no camera
     // drives it) and all of it reaches the next camera. A camera that hangs up (the fault
-    // knobs) leaves the jig empty instead of closing the line.
+    // knobs) stays on the jig answering nothing, its cable come loose, instead of closing the
+    // line.
     void SetEmpty(bool empty, bool held = false);
     // Puts a new camera on the line: `id`, its state and faults as `prepare` sets them.
     void PutCamera(const std::string& id, const std::function<void(Camera&)>& prepare);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,8 +17,9 @@
 #include "link/line_trace.h"
 #include "serial/end_signals.h"
 #include "sim/camera_server.h"
+#include "sim/camera_start.h"
 #include "sim/camsim_options.h"
-#include "sim/eeprom_files.h"
+#include "sim/jig.h"
 #include "sim/pty_camera.h"
 #include "sim/tty_setup.h"
 #include "transactions/trace_words.h"
@@ -67,29 +67,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The EEPROMs as the files given say, before the line is served.
-    sim::CameraState start;
-    for (const auto& [path, eeprom] : {std::pair{&options.load_dsp, &start.dsp_eeprom},
-                                       {&options.load_mpu, &start.mpu_eeprom}}) {
-        if (path->empty())
-            continue;
-        const std::string load_error = sim::LoadEeprom(*path, *eeprom);
-        if (!load_error.empty()) {
-            std::fprintf(stderr, "camsim: %s\n", load_error.c_str());
+    // The EEPROMs as the files given say, before the line is served; a jig's cameras each
+    // as their line of the jig file says.
+    sim::CameraStart start(options);
+    if (const std::string load_error = start.Load(); !load_error.empty()) {
+        std::fprintf(stderr, "camsim: %s\n", load_error.c_str());
+        return 1;
+    }
+    std::vector<sim::JigCamera> jig_cameras;
+    if (!options.jig.empty()) {
+        const std::string jig_error = sim::ReadJig(options.jig, options, jig_cameras);
+        if (!jig_error.empty()) {
+            std::fprintf(stderr, "camsim: %s\n", jig_error.c_str());
             return 1;
         }
     }
 
     sim::ServerOptions server_options;
     server_options.id = options.id;
-    server_options.prepare = [&options, &start](sim::Camera& camera) {
-        camera.state().dsp_eeprom = start.dsp_eeprom;
-        camera.state().mpu_eeprom = start.mpu_eeprom;
-        camera.faults() = options.faults;
-        for (const auto& [name, value] : options.settings) {
-            sim::SetNamedValue(camera.state(), name, value);
-        }
-    };
+    server_options.prepare = [&start](sim::Camera& camera) { start.Prepare(camera); };
     // The camera's side of the line, in the line trace's form: the tool's --trace of the same
     // run reads alike.
     std::unique_ptr<camlink::LineTrace> trace;
@@ -128,6 +124,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "camsim: %s\n", e.what());
         return 1;
     }
+    // The jig is empty before the line's path is told, so the tool finds it as it is.
+    std::unique_ptr<sim::Jig> jig;
+    if (!jig_cameras.empty()) {
+        jig = std::make_unique<sim::Jig>(
+            *server, std::move(jig_cameras), [](const std::string& said) {
+                std::fprintf(stderr, "camsim: jig: %s\n", said.c_str());
+            });
+    }
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
@@ -153,26 +157,23 @@ int main(int argc, char** argv) {
                 watch_stdin = false;
         }
     }
+    // The camera on the jig goes, its files written, before the line stops.
+    int status = 0;
+    if (jig && !jig->Stop())
+        status = 1;
     server->Stop();
     if (trace) {
         trace->Flush();
         std::fprintf(stderr, "camsim: stopped\n");
     }
 
-    const auto eeproms = server->Access([](const sim::Camera& camera) {
-        return std::pair{camera.state().dsp_eeprom, camera.state().mpu_eeprom};
-    });
-    int status = 0;
-    for (const auto& [path, device, eeprom, words] :
-         {std::tuple{&options.save_dsp, std::uint8_t{0x0C}, &eeproms.first, std::size_t{256}},
-          {&options.save_mpu, std::uint8_t{0x40}, &eeproms.second, sim::kMpuEepromWords}}) {
-        if (path->empty())
-            continue;
-        const std::string save_error = sim::SaveEeprom(*path, device, *eeprom, words);
-        if (!save_error.empty()) {
-            std::fprintf(stderr, "camsim: %s\n", save_error.c_str());
-            status = 1;
-        }
+    // camsim's one camera keeps what the tool wrote, in the files asked for.
+    const std::string save_error =
+        jig ? std::string()
+            : server->Access([&start](const sim::Camera& camera) { return start.Save(camera); });
+    if (!save_error.empty()) {
+        std::fprintf(stderr, "camsim: %s\n", save_error.c_str());
+        status = 1;
     }
     return status;
 }

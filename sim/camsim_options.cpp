@@ -133,9 +133,10 @@ std::string WrapWords(const std::string& words, const std::string& indent) {
     return out;
 }
 
-}  // namespace
-
-std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptions& out) {
+// The options of the whole program, or with `one_camera` only those that make a camera (a
+// jig's line: identification, settings, EEPROM files, fault knobs, --held).
+std::string ParseArguments(const std::vector<std::string>& args, bool one_camera,
+                           CamsimOptions& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -162,6 +163,15 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
         const std::string bad = "camsim: bad value for " + name;
         unsigned long number = 0;
 
+        const bool program_option = name == "--help" || name == "-h" || name == "--version" ||
+                                    name == "--pty" || name == "--device" || name == "--jig" ||
+                                    name == "--verbose" || name == "--pace" ||
+                                    name == "--adapter-latency";
+        if (one_camera && program_option)
+            return "camsim: " + name + " is an option of camsim, not of one camera of the jig";
+        if (!one_camera && name == "--held")
+            return "camsim: --held is an option of a camera of the jig";
+
         if (name == "--help" || name == "-h") {
             out.help = true;
         } else if (name == "--version" && !has_value) {
@@ -181,10 +191,20 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
                     return bad + ": control character";
             }
             out.id = value;
+        } else if (name == "--jig") {
+            if (!take_value() || value.empty())
+                return bad;
+            out.jig = value;
+        } else if (name == "--held" && !has_value) {
+            out.held = true;
         } else if (name == "--verbose" && !has_value) {
             out.verbose = true;
         } else if (name == "--silent" && !has_value) {
             out.faults.silent = true;
+        } else if (name == "--silent-after") {
+            if (!take_value() || !ParseUnsigned(value, 1'000'000, number))
+                return bad;
+            out.faults.silent_after = static_cast<int>(number);
         } else if (name == "--corrupt-crc") {
             if (!times_or_once(out.faults.corrupt_crc))
                 return bad;
@@ -247,10 +267,22 @@ std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptio
             return "camsim: unknown option " + args[i];
         }
     }
+    if (one_camera)
+        return {};
     if (!out.help && !out.version && out.line == CamsimOptions::Line::kNone) {
         return "camsim: give --pty or --device PATH";
     }
     return {};
+}
+
+}  // namespace
+
+std::string ParseCamsimOptions(const std::vector<std::string>& args, CamsimOptions& out) {
+    return ParseArguments(args, false, out);
+}
+
+std::string ParseJigCameraOptions(const std::vector<std::string>& args, CamsimOptions& camera) {
+    return ParseArguments(args, true, camera);
 }
 
 std::string CamsimUsage() {
@@ -274,6 +306,10 @@ std::string CamsimUsage() {
            "                      file, as the tool's Camera->PC copy does\n"
            "  --save-mpu FILE     on exit, write the MPU EEPROM's 128 words as a .dat file\n"
            "                      (a read past 007F answers FFFF)\n"
+           "  --jig FILE          play a factory jig: cameras taking turns on the line, each\n"
+           "                      with its own arrival, stay, EEPROM files and faults, as the\n"
+           "                      lines of FILE say (see camsim(1)); the options above and\n"
+           "                      below are every camera's defaults\n"
            "  --verbose           log the line on stderr, as the tool's --trace FILE does\n"
            "  --version           print camsim's version and end\n"
            "\n"
@@ -315,6 +351,8 @@ std::string CamsimUsage() {
            "                      milliseconds after the first waiting one (16 is the FTDI\n"
            "                      chips' default, 1 what low latency sets)\n"
            "  --silent            answer nothing at all (a dead camera)\n"
+           "  --silent-after N    answer N frames, then nothing at all, ENQ included (a\n"
+           "                      camera that dies, e.g. after the reset of a block copy)\n"
            "\n"
            "camsim serves until SIGTERM, SIGINT or SIGHUP, until the camera hangs up, or until\n"
            "its standard input reaches end of file; the last only when standard input is a\n"

@@ -56,6 +56,7 @@ struct Faults {
     // wait or this long after the first waiting one; 0 at once.
     std::chrono::milliseconds adapter_latency{0};
     bool silent = false;  // a dead camera: it answers nothing at all
+    int silent_after = -1;  // frames answered before the camera falls silent; -1 never
 };
 
 }  // namespace sim

@@ -46,9 +46,10 @@ TEST(CamsimOptions, LineIdAndSettings) {
 }
 
 TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
-    const CamsimOptions o = Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--truncate=2",
-                                   "--no-reply=all", "--double-ack", "--hangup-after", "0",
-                                   "--pace", "9600", "--adapter-latency", "16", "--silent"});
+    const CamsimOptions o =
+        Parse({"--pty", "--corrupt-crc", "--bad-etx=3", "--truncate=2", "--no-reply=all",
+               "--double-ack", "--hangup-after", "0", "--pace", "9600", "--adapter-latency", "16",
+               "--silent", "--silent-after", "2"});
     EXPECT_EQ(o.faults.corrupt_crc, 1);
     EXPECT_EQ(o.faults.bad_etx, 3);
     EXPECT_EQ(o.faults.truncate, 2);
@@ -58,6 +59,7 @@ TEST(CamsimOptions, FaultsDefaultToOnceAndTakeACountOrAll) {
     EXPECT_EQ(o.faults.pace_baud, 9600);
     EXPECT_EQ(o.faults.adapter_latency, std::chrono::milliseconds(16));
     EXPECT_TRUE(o.faults.silent);
+    EXPECT_EQ(o.faults.silent_after, 2);
 }
 
 TEST(CamsimOptions, StatusAndDelay) {

@@ -235,6 +235,24 @@ TEST_F(Faults, SilentCameraAnswersNothingButStillListens) {
     EXPECT_TRUE(tool.Identifies("CAMSIM-01"));
 }
 
+TEST_F(Faults, SilentAfterAnsweringSomeFramesAnswersNothingMoreNotEvenEnq) {
+    Set([](sim::Faults& f) { f.silent_after = 1; });
+    ASSERT_TRUE(tool.Identifies("CAMSIM-01")) << "ENQ is no frame";
+    ASSERT_TRUE(tool.Transact(read_cmd));
+    Bytes traffic = {camlink::ENQ};
+    const Bytes frame = CommandFrame({0x21, 0x10, 0x01});
+    traffic.insert(traffic.end(), frame.begin(), frame.end());
+    tool.Write(traffic);
+    ASSERT_TRUE(camera.WaitForCommands(2, kDeadline));
+    EXPECT_EQ(Brightness(), 4) << "a camera fallen silent carries nothing out";
+    Set([](sim::Faults& f) {
+        f.silent = false;
+        f.silent_after = -1;
+    });
+    // Had the camera answered after falling silent, that would come before the identification.
+    EXPECT_TRUE(tool.Identifies("CAMSIM-01"));
+}
+
 // Frames that are good but answer something else, each where the tool would meet it: after
 // the ACK, before the command's own reply.
 TEST_F(Faults, RepeatAndStrayRepliesComeBeforeTheTrueReply) {
