@@ -12,12 +12,16 @@
 #include "link/hex.h"
 #include "link/line_trace.h"
 #include "serial/comm.h"
+#include "serial/end_signals.h"
 
 namespace camlink {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// How often a probe waiting for an answer looks whether an end signal has come.
+constexpr std::chrono::milliseconds kSignalLook{20};
 
 // ttyUSB2 before ttyUSB10.
 bool NaturalLess(const std::string& a, const std::string& b) {
@@ -82,9 +86,19 @@ Answer Probe(const std::string& device, LineTrace* trace, std::chrono::milliseco
     Answer answer;
     try {
         comm.Write(&ENQ, 1);
+        // An end signal (Ctrl+C while the adapters are asked) ends the wait: the program then
+        // ends through its own end.
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         std::unique_lock<std::mutex> lock(mutex);
-        answered.wait_for(lock, wait, [&] { return acked; });
-        if (acked) {
+        while (!acked && serial::EndSignal() == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                break;
+            answered.wait_until(lock, std::min(deadline, now + kSignalLook));
+        }
+        if (!acked && serial::EndSignal() != 0) {
+            answer.why = "interrupted";
+        } else if (acked) {
             answer.found = true;
             // The identification is at most 16 characters, as the link keeps it.
             answer.camera = text.size() > 16 ? text.substr(text.size() - 16) : text;
@@ -129,6 +143,8 @@ std::vector<std::string> ProbeCandidates(const ProbeFolders& folders) {
 std::string ProbeResult::Failure() const {
     if (!device.empty())
         return {};
+    if (interrupted)
+        return "the search for the camera on the USB serial adapters was interrupted";
     if (tried.empty())
         return "no USB serial adapter is plugged in (nothing under /dev/serial/by-id/, no "
                "/dev/ttyUSB* or /dev/ttyACM*)";
@@ -157,6 +173,10 @@ ProbeResult FindCamera(const ProbeFolders& folders, LineTrace* trace,
         result.tried.push_back({device, answer.why});
         if (trace)
             trace->Event("probe", device + ": " + answer.why);
+        if (serial::EndSignal() != 0) {
+            result.interrupted = true;
+            break;
+        }
         diagnostic("auto: " + device + ": " + answer.why);
     }
     if (trace)

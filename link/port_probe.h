@@ -38,14 +38,15 @@ struct ProbeResult {
     std::string device;        // the device the camera answered on; empty when none did
     std::string camera;        // its identification
     std::vector<Tried> tried;  // the devices that did not answer, and why
+    bool interrupted = false;  // an end signal came before a camera was found
     // "no camera answered on a USB serial adapter (<device>: <why>; …)", or that none is
     // plugged in; empty when a camera was found.
     std::string Failure() const;
 };
 
 // Asks each candidate in turn for at most `per_device` (a held CTS may add the port's write
-// time-out of 1 s). `diagnostic` gets one line for each device skipped or silent as it happens and
-// one for the camera found.
+// time-out of 1 s); an end signal (serial/end_signals) stops the asking at once. `diagnostic` gets
+// one line for each device skipped or silent as it happens and one for the camera found.
 ProbeResult FindCamera(const ProbeFolders& folders, LineTrace* trace,
                        const std::function<void(const std::string&)>& diagnostic,
                        std::chrono::milliseconds per_device = std::chrono::milliseconds(500));

@@ -1,6 +1,7 @@
 // `auto`: the adapters are found where the system lists them and asked one after another; the
 // folders are the test's own, holding links to pseudo-terminals with cameras behind them.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "link/line_trace.h"
 #include "link/port_probe.h"
 #include "serial/comm.h"
+#include "serial/end_signals.h"
 #include "sim/pty_camera.h"
+#include "tests/support/in_child.h"
 
 namespace {
 
@@ -136,3 +139,29 @@ TEST(PortProbe, WithoutACameraThePortStandsForNoDeviceAndSaysWhatWasTried) {
 }
 
 }  // namespace
+
+// Ctrl+C while the adapters are asked ends the asking at once (the program then ends through
+// its own end): the adapter being asked says so, and no other is asked. In a child, whose end
+// signals are its own.
+TEST(PortProbe, AnEndSignalStopsTheAskingAtOnce) {
+    Folders f;
+    sim::ServerOptions silent;
+    silent.prepare = [](sim::Camera& c) { c.faults().silent = true; };
+    sim::PtyCamera first(silent);
+    sim::PtyCamera second;
+    const std::string a = f.ById("usb-A", first.SlavePath());
+    f.ById("usb-B", second.SlavePath());
+    const std::string said = testsupport::InChild([&] {
+        serial::InstallEndSignals();
+        ::raise(SIGINT);
+        // A minute for each adapter: only the signal ends the wait for the silent one soon.
+        const camlink::ProbeResult r = camlink::FindCamera(
+            f.folders, nullptr, [](const std::string&) {}, 60s);
+        std::string tried;
+        for (const auto& t : r.tried)
+            tried += t.device + ": " + t.why + ";";
+        return r.Failure() + "|" + tried;
+    });
+    EXPECT_EQ(said, "the search for the camera on the USB serial adapters was interrupted|" + a +
+                        ": interrupted;");
+}
