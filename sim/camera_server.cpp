@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "sim/record.h"
+#include "sim/replay.h"
 
 namespace sim {
 
@@ -216,11 +217,24 @@ void CameraServer::Run() {
                 std::lock_guard<std::mutex> lock(mutex_);
                 AppendKeepingNewest(received_, buffer.begin(), buffer.begin() + n,
                                     options_.recorded_bytes);
-                camera_.Receive(buffer.data(), static_cast<std::size_t>(n), actions);
+                if (options_.replay != nullptr) {
+                    options_.replay->Receive(buffer.data(), static_cast<std::size_t>(n), camera_,
+                                             actions);
+                    if (options_.replay->Silent() && held_fd_ >= 0) {
+                        close(held_fd_);
+                        held_fd_ = -1;
+                    }
+                } else {
+                    camera_.Receive(buffer.data(), static_cast<std::size_t>(n), actions);
+                }
                 Changed();
             } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             } else if (n < 0 && errno != EIO) {
+                ended_by_itself = true;
+                break;
+            } else if (options_.replay != nullptr && options_.replay->Silent()) {
+                // The tool has closed the line on a replay that answers nothing any more.
                 ended_by_itself = true;
                 break;
             } else {

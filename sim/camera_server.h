@@ -18,6 +18,8 @@
 
 namespace sim {
 
+class Replay;
+
 struct ServerOptions {
     std::string id = kDefaultId;
     // Quiet time after which a frame that has begun is given up.
@@ -26,6 +28,10 @@ struct ServerOptions {
     std::function<void(Camera&)> prepare;
     // Records the line from the camera's side (camsim --verbose); the caller keeps it.
     camlink::LineTrace* trace = nullptr;
+    // A recorded session the camera plays (camsim --replay); the caller keeps it. Once it has
+    // left the recording strictly, the line's other descriptor is let go, so that the tool
+    // closing the line ends serving.
+    Replay* replay = nullptr;
     // Bytes each direction's record keeps at least (Received(), Sent()); at most twice that.
     std::size_t recorded_bytes = 64 * 1024;
     // Called on the server thread when serving ends by itself (the camera hung up, or the

@@ -21,6 +21,7 @@
 #include "sim/camsim_options.h"
 #include "sim/jig.h"
 #include "sim/pty_camera.h"
+#include "sim/replay.h"
 #include "sim/tty_setup.h"
 #include "transactions/trace_words.h"
 
@@ -86,6 +87,27 @@ int main(int argc, char** argv) {
     sim::ServerOptions server_options;
     server_options.id = options.id;
     server_options.prepare = [&start](sim::Camera& camera) { start.Prepare(camera); };
+    // A recorded session: the camera's side of it, and its identification from the start.
+    std::unique_ptr<sim::Replay> replay;
+    if (!options.replay.empty()) {
+        std::string replay_error;
+        replay = sim::Replay::Load(options.replay,
+                                   {.timing = options.replay_timing,
+                                    .strict = options.replay_strict,
+                                    .words = trans::TraceWords(),
+                                    .say =
+                                        [](const std::string& line) {
+                                            std::fputs(("camsim: " + line + "\n").c_str(), stderr);
+                                        }},
+                                   replay_error);
+        if (!replay) {
+            std::fprintf(stderr, "camsim: %s\n", replay_error.c_str());
+            return 2;
+        }
+        if (!replay->id().empty())
+            server_options.id = replay->id();
+        server_options.replay = replay.get();
+    }
     // The camera's side of the line, in the line trace's form: the tool's --trace of the same
     // run reads alike.
     std::unique_ptr<camlink::LineTrace> trace;
@@ -157,8 +179,9 @@ int main(int argc, char** argv) {
                 watch_stdin = false;
         }
     }
-    // The camera on the jig goes, its files written, before the line stops.
-    int status = 0;
+    // The camera on the jig goes, its files written, before the line stops. A strict replay
+    // the tool left: the session did not go as recorded.
+    int status = replay && replay->Silent() ? 1 : 0;
     if (jig && !jig->Stop())
         status = 1;
     server->Stop();

@@ -166,7 +166,8 @@ std::string ParseArguments(const std::vector<std::string>& args, bool one_camera
         const bool program_option = name == "--help" || name == "-h" || name == "--version" ||
                                     name == "--pty" || name == "--device" || name == "--jig" ||
                                     name == "--verbose" || name == "--pace" ||
-                                    name == "--adapter-latency";
+                                    name == "--adapter-latency" || name == "--replay" ||
+                                    name == "--replay-timing" || name == "--replay-strict";
         if (one_camera && program_option)
             return "camsim: " + name + " is an option of camsim, not of one camera of the jig";
         if (!one_camera && name == "--held")
@@ -199,6 +200,14 @@ std::string ParseArguments(const std::vector<std::string>& args, bool one_camera
             out.held = true;
         } else if (name == "--verbose" && !has_value) {
             out.verbose = true;
+        } else if (name == "--replay") {
+            if (!take_value() || value.empty())
+                return bad;
+            out.replay.push_back(value);
+        } else if (name == "--replay-timing" && !has_value) {
+            out.replay_timing = true;
+        } else if (name == "--replay-strict" && !has_value) {
+            out.replay_strict = true;
         } else if (name == "--silent" && !has_value) {
             out.faults.silent = true;
         } else if (name == "--silent-after") {
@@ -272,6 +281,12 @@ std::string ParseArguments(const std::vector<std::string>& args, bool one_camera
     if (!out.help && !out.version && out.line == CamsimOptions::Line::kNone) {
         return "camsim: give --pty or --device PATH";
     }
+    if (out.replay.empty() && (out.replay_timing || out.replay_strict))
+        return "camsim: " + std::string(out.replay_timing ? "--replay-timing" : "--replay-strict") +
+               " plays a trace: give --replay TRACE";
+    if (!out.replay.empty() && !out.jig.empty())
+        return "camsim: --replay plays the one camera of a trace, --jig cameras of its own: give "
+               "one of them";
     return {};
 }
 
@@ -353,6 +368,17 @@ std::string CamsimUsage() {
            "  --silent            answer nothing at all (a dead camera)\n"
            "  --silent-after N    answer N frames, then nothing at all, ENQ included (a\n"
            "                      camera that dies, e.g. after the reset of a block copy)\n"
+           "\n"
+           "Replay.\n"
+           "  --replay TRACE      play the camera's side of a line trace (the tool's --trace,\n"
+           "                      or camsim --verbose): each unit the tool sends as recorded\n"
+           "                      is answered with the bytes recorded after it; give FILE.1\n"
+           "                      then FILE for a trace that moved on (FILE alone finds its\n"
+           "                      FILE.1 beside it). Where the tool leaves the recording one\n"
+           "                      line says so and the camera goes on as seeded from it\n"
+           "  --replay-timing     answer after the recorded gaps, not at once\n"
+           "  --replay-strict     answer nothing once the tool leaves the recording, and end\n"
+           "                      with status 1 when the tool closes the line\n"
            "\n"
            "camsim serves until SIGTERM, SIGINT or SIGHUP, until the camera hangs up, or until\n"
            "its standard input reaches end of file; the last only when standard input is a\n"

@@ -25,6 +25,11 @@ struct CamsimOptions {
     // and reaches it.
     bool held = false;
     bool verbose = false;
+    // --replay: line traces played as the camera's side, in order; --replay-timing keeps the
+    // recorded gaps, --replay-strict answers nothing once the session leaves the recording.
+    std::vector<std::string> replay;
+    bool replay_timing = false;
+    bool replay_strict = false;
     bool help = false;
     bool version = false;
 };

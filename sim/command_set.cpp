@@ -137,6 +137,77 @@ bool Read(const Payload& c, CameraState& s, Payload& r) {
     }
 }
 
+// What Read put into a reply, back into the state.
+void Learn(const Payload& c, const Payload& r, CameraState& s) {
+    const std::uint8_t sub = c[2];
+    switch (c[1]) {
+        case 0x0A:
+            if (sub < s.dsp_registers.size())
+                s.dsp_registers[sub] = Word(r, 3);
+            break;
+        case 0x0C:
+            s.dsp_eeprom[Word(c, 2)] = Word(r, 4);
+            break;
+        case 0x0D:
+            s.ram[Word(c, 2)] = r[4];
+            s.ram[static_cast<std::uint16_t>(Word(c, 2) + 1)] = r[5];
+            break;
+        case 0x15:
+            if (sub == 0x02)
+                s.menu1 = {.brightness = r[4], .chroma = r[3], .tint = r[6], .sharpness = r[5]};
+            break;
+        case 0x23:
+            if (sub == 0x00)
+                s.menu2.wb_mode = r[3];
+            break;
+        case 0x2A:
+            if (sub == 0x02) {
+                Menu2Settings& m = s.menu2;
+                m.agc = r[3];
+                m.shutter = r[4];
+                m.blc_level = r[5];
+                m.wb_mode = r[6];
+                m.iris = (r[7] & 0x20) != 0;
+                m.mirror = (r[7] & 0x10) != 0;
+                m.blc = (r[7] & 0x08) != 0;
+                m.posi = (r[7] & 0x04) != 0;
+                m.sync = (r[7] & 0x02) != 0;
+                m.zoom = (r[7] & 0x01) != 0;
+                m.zoom_level = static_cast<std::uint8_t>(r[8] >> 4);
+                m.phase = Word(r, 9);
+            }
+            break;
+        case 0x35:
+            if (sub < s.area_samples.size())
+                s.area_samples[sub] = Word(r, 3);
+            break;
+        case 0x36:
+            if (sub == 0x0C) {
+                for (int i = 0; i < 6; ++i)
+                    s.defect_record[i] = Word(r, 3 + 2 * i);
+            }
+            break;
+        case 0x37:
+            if (sub == 0x01)
+                s.pwm_ref = r[3];
+            break;
+        case 0x3A:
+            if (Word(c, 2) == 0x00AB)
+                s.phase_max = Word(r, 4);
+            break;
+        case 0x3B:
+            if (sub == 0x01)
+                s.ext_sync_no_use = r[3];
+            break;
+        case 0x40:
+            if (Word(c, 2) < s.mpu_eeprom.size())
+                s.mpu_eeprom[Word(c, 2)] = Word(r, 4);
+            break;
+        default:
+            break;
+    }
+}
+
 // Group 36: the defect cursor and correction. Save makes the cursor position the Odd position
 // of the record; cancel takes the cursor back to it.
 bool DefectFunction(const Payload& c, CameraState& s) {
@@ -328,6 +399,11 @@ Payload Execute(const Payload& command, CameraState& state) {
         done = Write(command, state);
     }
     return done ? reply : Refusal(command, kStatusUnknownCommand);
+}
+
+void LearnFromReply(const Payload& command, const Payload& reply, CameraState& state) {
+    if (command[0] == kReadCode && reply[0] == kStatusDone)
+        Learn(command, reply, state);
 }
 
 Payload Refusal(const Payload& command, std::uint8_t status) {

@@ -18,6 +18,11 @@ inline constexpr std::uint8_t kStatusUnknownCommand = 0xE0;
 // the status, the group and sub-address bytes of the command repeated, then any data.
 Payload Execute(const Payload& command, CameraState& state);
 
+// What a reply to the read `command`, carried out, shows of the camera, taken into `state`:
+// the camera of a replayed session goes on from what its recording read. Replies to other
+// commands change nothing.
+void LearnFromReply(const Payload& command, const Payload& reply, CameraState& state);
+
 // The reply to a command the camera refuses with `status`: the address bytes repeated as in
 // a normal reply, no data.
 Payload Refusal(const Payload& command, std::uint8_t status);

@@ -23,6 +23,7 @@
 #include "tests/app/window_fixture.h"
 #include "tests/support/camsim_process.h"
 #include "tests/support/dsp_image.h"
+#include "tests/support/traced_bytes.h"
 #include "ui/label.h"
 #include "ui/page_control.h"
 
@@ -485,6 +486,100 @@ TEST_F(CliCamsimTest, ExitStatusesScriptsRelyOn) {
         const Outcome o = RunCli(c.args);
         EXPECT_EQ(o.status, c.status) << c.args.join(' ').toStdString() << "\n"
                                       << o.err.toStdString();
+    }
+}
+
+// A read from the field (a reply damaged on the way and a NAK, a second ACK and the resend the
+// tool makes after it) recorded with --trace and played by
+// camsim at the desk: the same bytes both ways and the same file; another session is told where
+// it leaves the recording, and a strict replay ends with status 1 once the tool has gone.
+TEST_F(CliCamsimTest, AReadReplayedFromItsTraceGivesTheSameBytesAndTheSameFile) {
+    using camlink::TraceRecordKind;
+    using testsupport::TracedBytes;
+    {
+        CamsimProcess field({"--corrupt-crc=1", "--double-ack=1"});
+        ASSERT_FALSE(field.Path().isEmpty());
+        const Outcome o = RunCli({"--port", field.Path(), "--trace", File("field.log"), "read",
+                                  "--eeprom", "mpu", "-o", File("field.dat")});
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    }
+    CamsimProcess desk({"--replay", File("field.log")});
+    ASSERT_FALSE(desk.Path().isEmpty());
+    const Outcome o = RunCli({"--port", desk.Path(), "--trace", File("desk.log"), "read",
+                              "--eeprom", "mpu", "-o", File("desk.dat")});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_EQ(Read(File("desk.dat")), Read(File("field.dat")));
+    EXPECT_EQ(TracedBytes(File("desk.log").toStdString(), TraceRecordKind::kToCamera),
+              TracedBytes(File("field.log").toStdString(), TraceRecordKind::kToCamera));
+    EXPECT_EQ(TracedBytes(File("desk.log").toStdString(), TraceRecordKind::kFromCamera),
+              TracedBytes(File("field.log").toStdString(), TraceRecordKind::kFromCamera));
+    QByteArray said;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += desk.Process().readAllStandardError();
+            return said.contains("camsim: the recording has played to its end (line ");
+        },
+        5000));
+    EXPECT_FALSE(said.contains("leaves the recording"));
+
+    // The DSP EEPROM where the recording has the MPU's read: the line of the recording's first
+    // command is named, and the camera answers on as the recording showed it.
+    CamsimProcess other({"--replay", File("field.log")});
+    const Outcome dsp =
+        RunCli({"--port", other.Path(), "read", "--eeprom", "dsp", "-o", File("dsp.dat")});
+    EXPECT_EQ(dsp.status, 0) << dsp.err.toStdString();
+    said.clear();
+    const QByteArray expected =
+        "camsim: the session leaves the recording at line 7 of " + File("field.log").toUtf8() +
+        ": the recording has the tool send 02 31 40 00 00 00 00 00 00 00 00 00 00 00 00 00 03 "
+        "B5 D5 (command 31 40 00 00: read MPU EEPROM 0000, CRC good), it sent 02 31 0C 00 00 00 "
+        "00 00 00 00 00 00 00 00 00 00 03 ";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += other.Process().readAllStandardError();
+            return said.contains(expected);
+        },
+        5000))
+        << said.toStdString();
+    EXPECT_TRUE(
+        said.contains("(command 31 0C 00 00: read DSP EEPROM 0000, CRC good); the "
+                      "virtual camera answers from here on\n"));
+
+    // Strictly: an identification as recorded, then a second one where the recording has the
+    // read; nothing answers it, and camsim ends with status 1 once the tool has closed the line.
+    CamsimProcess strict({"--replay", File("field.log"), "--replay-strict"});
+    EXPECT_EQ(RunCli({"--port", strict.Path(), "identify"}).status, 0);
+    EXPECT_EQ(RunCli({"--port", strict.Path(), "identify"}).status, 3);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return strict.Process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(strict.Process().exitCode(), 1);
+    EXPECT_TRUE(strict.Process().readAllStandardError().contains(
+        "it sent 05 (ENQ); nothing is answered any more (--replay-strict)\n"));
+}
+
+TEST_F(CliCamsimTest, ATraceCutShortOrDamagedIsNotReplayedAndItsLineIsNamed) {
+    const std::string head =
+        "# camadjust-cli 0.2 line trace of COM1 (/dev/pts/6), begun 2026-12-13T13:48:13.655Z; "
+        "times in ms since then\n"
+        "      0.691  port         COM1 (/dev/pts/6) opened\n"
+        "      0.693  to camera    05 | ENQ\n";
+    Write(File("cut.log"), head + "      3.247  from camera  43 41 4D 53 4");
+    Write(File("damaged.log"),
+          head + "      3.247  from camera  43 41 4D 53 49 4D 2D 30 31 | identification text\n" +
+              "Sent from my phone\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"cut.log", ": line 4: cut short: the file ends inside it, without its line end\n"},
+        {"damaged.log",
+         ": line 5: not a line of a line trace (no time in ms at its start): \"Sent from my "
+         "phone\"\n"},
+    };
+    for (const auto& [name, error] : cases) {
+        QProcess camsim;
+        camsim.start(BinDir() + "/camsim", {"--pty", "--replay", File(name)});
+        ASSERT_TRUE(camsim.waitForFinished(10000)) << name;
+        EXPECT_EQ(camsim.exitCode(), 2) << name;
+        EXPECT_EQ(camsim.readAllStandardError(), "camsim: " + File(name).toUtf8() + error);
+        EXPECT_TRUE(camsim.readAllStandardOutput().isEmpty());
     }
 }
 

@@ -97,6 +97,15 @@ TEST(CamsimOptions, EepromFilesAndTheBlockHangUp) {
     EXPECT_TRUE(o.faults.hangup_in_block);
 }
 
+TEST(CamsimOptions, ReplayFilesInOrderWithTheirTimingAndStrictness) {
+    const CamsimOptions o = Parse({"--pty", "--replay", "line.log.1", "--replay=line.log",
+                                   "--replay-timing", "--replay-strict"});
+    EXPECT_EQ(o.replay, (std::vector<std::string>{"line.log.1", "line.log"}));
+    EXPECT_TRUE(o.replay_timing);
+    EXPECT_TRUE(o.replay_strict);
+    EXPECT_TRUE(Parse({"--pty"}).replay.empty());
+}
+
 TEST(CamsimOptions, RefusesWhatItCannotApply) {
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -121,6 +130,11 @@ TEST(CamsimOptions, RefusesWhatItCannotApply) {
         {"--pty", "--load-dsp"},
         {"--pty", "--save-mpu="},
         {"--pty", "--hangup-in-block=1"},
+        {"--pty", "--replay"},
+        {"--pty", "--replay-timing"},
+        {"--pty", "--replay-strict"},
+        {"--pty", "--replay", "a.log", "--replay-strict=1"},
+        {"--pty", "--replay", "a.log", "--jig", "line.jig"},
         {"--pty", "--set", "brightness"},
         {"--pty", "--set", "colour=3"},
         {"--pty", "--set", "zoom-level=16"},
