@@ -40,7 +40,8 @@ class LinkUi {
     // One line in English for the technician's terminal: what the link connected to, waits
     // for or gave up on; the boxes keep their own texts. Nothing by default.
     virtual void Diagnostic(const std::string& /*line*/) {}
-    // The link is up: the window may name the camera and its device. Nothing by default.
+    // The link is up: the window may name the camera (its identification as the terminal shows
+    // it) and its device. Nothing by default.
     virtual void ShowConnected(const std::string& /*camera_id*/, const std::string& /*device*/) {}
 };
 

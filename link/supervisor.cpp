@@ -309,12 +309,13 @@ void LinkSupervisor::AskForRepeat() {
 
 void LinkSupervisor::LinkUp() {
     timers_.SetSendTimerEnabled(false);
-    ui_.SetStatusPanel(3, d_.CameraId);
-    ui_.Diagnostic(
-        "connected to " +
-        (d_.CameraId.empty() ? "a camera without identification" : PrintableText(d_.CameraId)) +
-        " on " + comm_.PortLabel(comm_.Port()));
-    ui_.ShowConnected(d_.CameraId, comm_.DevicePath(comm_.Port()));
+    // Shown as the terminal shows it: a control character from the camera is no key the window
+    // or the desktop may act on, and the technician reads which byte it was.
+    const std::string camera = PrintableText(d_.CameraId);
+    ui_.SetStatusPanel(3, camera);
+    ui_.Diagnostic("connected to " + (camera.empty() ? "a camera without identification" : camera) +
+                   " on " + comm_.PortLabel(comm_.Port()));
+    ui_.ShowConnected(camera, comm_.DevicePath(comm_.Port()));
     ui_.SetWindowSize(640, 480);
     d_.CommandBusy = 0;
     ui_.FlashPanel5();

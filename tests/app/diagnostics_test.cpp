@@ -82,17 +82,21 @@ TEST(Diagnostics, LinkUpNamesCameraAndDeviceOnTheTerminalAndInTheTitle) {
     EXPECT_EQ(w.StatusBar1().PanelText(3), QStringLiteral("CAMSIM-01"));
 }
 
-// An identification with control bytes reaches the terminal as hex, never as the bytes.
+// An identification with control bytes reaches the terminal, the title and panel 3 as hex,
+// never as the bytes, each written alike.
 TEST(Diagnostics, AnOddIdentificationCannotActOnTheTerminal) {
     testsupport::CameraWindowFixture f;
     sim::ServerOptions options;
-    options.id = "CAM\x1B[31m";
+    options.id = "CAM\x1B[31m\x07\x7F";
     const std::string device = f.StartCamera(options).SlavePath();
     ::testing::internal::CaptureStderr();
-    f.Connect(0);
+    app::Tvamof& w = f.Connect(0);
     const std::vector<std::string> lines = OwnLines(::testing::internal::GetCapturedStderr());
+    const std::string shown = "CAM\\x1B[31m\\x07\\x7F";
     EXPECT_EQ(lines,
-              std::vector<std::string>{"connected to CAM\\x1B[31m on COM1 (" + device + ")"});
+              std::vector<std::string>{"connected to " + shown + " on COM1 (" + device + ")"});
+    EXPECT_EQ(w.windowTitle(), QString::fromStdString(shown + " — " + device));
+    EXPECT_EQ(w.StatusBar1().PanelText(3), QString::fromStdString(shown));
 }
 
 struct ProgramRun {
