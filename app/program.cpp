@@ -4,6 +4,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,7 @@ int EndStatus(int status) {
 void SetUpApplication(QApplication& application) {
     QApplication::setApplicationName(QString::fromUtf16(ui::kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf16(ui::kApplicationTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/camadjust.svg")));
     ui::ApplyApplicationLook(application);
 }
 

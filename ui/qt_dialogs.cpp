@@ -3,11 +3,42 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "ui/name.h"
 
 namespace ui {
+
+namespace {
+
+// What a window manager's title bar holds besides the title: the frame's edges, the program's
+// icon and the buttons to minimise, maximise and close, with the room between them.
+constexpr int kTitleBarControls = 128;
+
+// Qt sizes a box by its text and buttons alone, and the window manager cuts the title of a box
+// narrower than the title needs (" Error " titled "ERR" lost its title). The box is made at
+// least as wide as its title in bold, which title bars commonly use, beside the bar's controls.
+// The title bar shows the title with the program's name after it, as Qt hands it on.
+void WidenForTitle(QMessageBox& box, const QString& title) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QString shown = title;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        shown += QString::fromUtf8(" — ") + program;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(shown) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 int QtDialogs::RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
                       const QString& text, QMessageBox::StandardButtons buttons,
@@ -17,6 +48,7 @@ int QtDialogs::RunBox(const QString& name, QMessageBox::Icon icon, const QString
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
+    WidenForTitle(box, title);
     return Exec(box);
 }
 
