@@ -126,7 +126,10 @@ Tvamof::~Tvamof() {
 
 void Tvamof::BuildLayout(int mode) {
     Panelbase_ = new ui::Panel(this, "Panelbase", {0, 0, 641, 457}, "Adjust");
+    // The base panel's caption lies under its controls.
+    Panelbase_->SetShownName(QStringLiteral("Camera Adjust"));
     Panel1_ = new ui::Panel(Panelbase_, "Panel1", {4, 4, 213, 33});
+    Panel1_->SetShownName(QStringLiteral("Title"));
     Label8_ = new ui::Label(Panel1_, "Label8", {3, 9, 207, 19}, "Camera");
     QFont title_font = Label8_->font();
     title_font.setPixelSize(15);
@@ -146,7 +149,10 @@ void Tvamof::BuildLayout(int mode) {
     CameraReset_ = new ui::Button(Panelbase_, "CameraReset", {440, 7, 67, 34}, "Reset");
     CameraReset_->SetVisible(false);
     Exitbtn_ = new ui::Button(Panelbase_, "Exitbtn", {528, 7, 81, 34}, "Exit");
+    // Told apart from a menu page's Exit, which has the camera store its settings first.
+    ui::SetShownName(Exitbtn_, QStringLiteral("Exit: close the program"));
     Panel5_ = new ui::Panel(Panelbase_, "Panel5", {552, 48, 49, 17});
+    Panel5_->SetShownName(QStringLiteral("Command end mark"));
     Panel5_->SetVisible(false);
 
     PageControl1_ = new ui::PageControl(Panelbase_, "PageControl1", {4, 49, 631, 408});

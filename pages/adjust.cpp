@@ -39,6 +39,7 @@ AdjustPage::AdjustPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
 // the hidden shutter use and Save.
 void AdjustPage::Build(QWidget* sheet) {
     Panel8 = new ui::Panel(sheet, "Panel8", {0, 0, 623, 380});
+    Panel8->SetShownName(QStringLiteral("Adjust page"));
 
     GroupBox6 = new ui::GroupBox(Panel8, "GroupBox6", {16, 96, 180, 150}, "");
     const auto timing_field = [this](int row, const QString& label, const QString& name,

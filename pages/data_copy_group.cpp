@@ -3,6 +3,7 @@
 
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
+#include "ui/name.h"
 
 namespace pages {
 
@@ -20,10 +21,12 @@ DataCopyGroup::DataCopyGroup(QWidget* sheet, trans::PageHost& host, CopyEngine& 
     Label9 = new ui::Label(GroupBox2, "Label9", {8, 80, 60, 16}, "File Name");
     Copyfname = new ui::Panel(GroupBox2, "Copyfname", {8, 98, 217, 25}, "Copyfname");
     Copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Copyfname->SetElideMode(Qt::ElideMiddle);
     complete = new ui::Label(GroupBox2, "complete", {232, 102, 57, 16}, "Complete");
     complete->SetVisible(false);
-    // The progress bar is named by the direction beside it, the file panel while it is empty
-    // by its caption label.
+    // The progress bar is named by the direction beside it ("Camera->PC progress"), the file
+    // panel while it is empty by its caption label; a long path keeps its file name in view.
+    ui::SetShownName(ProgressBar1, QStringLiteral("Copy progress"), QStringLiteral(" progress"));
     Label22->Names(ProgressBar1);
     Label9->Names(Copyfname);
 

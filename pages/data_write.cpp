@@ -7,6 +7,7 @@
 #include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 #include "ui/focus_guard.h"
+#include "ui/name.h"
 
 namespace pages {
 
@@ -33,6 +34,7 @@ DataWritePage::DataWritePage(QWidget* sheet, trans::PageHost& host, CopyHost& co
                              CopyEngine& engine)
     : host_(host), copy_host_(copy_host), engine_(engine) {
     Panel3 = new ui::Panel(sheet, "Panel3", {0, 0, 623, 380});
+    Panel3->SetShownName(QStringLiteral("Data Write page"));
     BuildDspPanel(Panel3);
     BuildMpuPanel(Panel3);
     BuildFunctionCheck(Panel3);
@@ -76,8 +78,11 @@ void DataWritePage::BuildDspPanel(QWidget* parent) {
     Label33 = new ui::Label(Panel7, "Label33", {16, 148, 60, 16}, "File Name");
     Copyfname2 = new ui::Panel(Panel7, "Copyfname2", {16, 168, 257, 25}, "Copyfname");
     Copyfname2->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Copyfname2->SetElideMode(Qt::ElideMiddle);
     complete2 = new ui::Label(Panel7, "complete2", {16, 204, 80, 16}, "Complete");
     complete2->SetVisible(false);
+    Panel7->SetShownName(QStringLiteral("DSP EEPROM copy"));
+    ui::SetShownName(ProgressBar3, QStringLiteral("Copy progress"), QStringLiteral(" progress"));
     Label35->Names(ProgressBar3);
     Label33->Names(Copyfname2);
     EEptype = new ui::RadioGroup(Panel7, "EEptype", {200, 140, 73, 25}, "Type", kTypes, 1);
@@ -95,8 +100,11 @@ void DataWritePage::BuildMpuPanel(QWidget* parent) {
     Label24 = new ui::Label(mep_panel, "Label24", {16, 148, 60, 16}, "File Name");
     mep_copyfname = new ui::Panel(mep_panel, "mep_copyfname", {16, 168, 257, 25}, "Copyfname");
     mep_copyfname->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mep_copyfname->SetElideMode(Qt::ElideMiddle);
     mep_complete = new ui::Label(mep_panel, "mep_complete", {16, 204, 80, 16}, "Complete");
     mep_complete->SetVisible(false);
+    mep_panel->SetShownName(QStringLiteral("MPU EEPROM copy"));
+    ui::SetShownName(mep_ProgressBar, QStringLiteral("Copy progress"), QStringLiteral(" progress"));
     mep_label35->Names(mep_ProgressBar);
     Label24->Names(mep_copyfname);
     // Kept with the layout; the MPU block follows EEptype like the DSP block.

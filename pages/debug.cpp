@@ -13,6 +13,7 @@
 #include "pages/page_send.h"
 #include "ui/focus_guard.h"
 #include "ui/font.h"
+#include "ui/name.h"
 
 namespace pages {
 
@@ -110,6 +111,7 @@ DebugPage::DebugPage(QWidget* sheet, trans::PageHost& host) : host_(host) {
     Label5 = new ui::Label(GroupBox_command, "Label5", {12, 26, 276, 16},
                            "+0  +1  +2  +3  +4  +5  +6  +7  +8  ");
     SendBuffer = new ui::EditBox(GroupBox_command, "SendBuffer", {10, 46, 280, 26}, "SendBuffer");
+    ui::SetShownName(SendBuffer, QStringLiteral("Command to send"));
     RamSend = new ui::Button(GroupBox_command, "RamSend", {190, 88, 100, 30}, "Send");
 
     dsp_eeprom_ = {eepadr, Eepdata, trans::kGroupDspEeprom, trans::kReplyDspEeprom,

@@ -3,6 +3,7 @@
 
 #include "pages/menu_command.h"
 #include "transactions/command_set.h"
+#include "ui/name.h"
 
 namespace pages {
 
@@ -60,6 +61,7 @@ Menu1Page::Menu1Page(QWidget* sheet, trans::PageHost& host) : host_(host) {
 
     menu1_preset = new ui::Button(sheet, "menu1_preset", {480, 242, 120, 34}, "Preset");
     menu1_save = new ui::Button(sheet, "menu1_save", {480, 296, 120, 34}, "Exit");
+    ui::SetShownName(menu1_save, QString::fromUtf16(kExitStoringSettings));
 
     Bar_bright->OnChange = [this] { Bar_brightChange(); };
     Bar_color->OnChange = [this] { Bar_colorChange(); };

@@ -4,6 +4,7 @@
 
 #include "pages/menu_command.h"
 #include "transactions/command_set.h"
+#include "ui/name.h"
 
 namespace pages {
 
@@ -87,6 +88,7 @@ void Menu2Page::Build(QWidget* sheet) {
         new ui::RadioGroup(sheet, "posi_sel", {522, 136, 94, 68}, "POSI/PEGA", {"POSI", "NEGA"}, 0);
     menu2_preset = new ui::Button(sheet, "menu2_preset", {420, 276, 94, 34}, "Preset");
     menu2_save = new ui::Button(sheet, "menu2_save", {522, 276, 94, 34}, "Exit");
+    ui::SetShownName(menu2_save, QString::fromUtf16(kExitStoringSettings));
 }
 
 void Menu2Page::Wire() {

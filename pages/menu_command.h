@@ -25,6 +25,10 @@ inline bool SendIfFree(trans::PageHost& host, const trans::Command& command) {
     return true;
 }
 
+// The menu pages' Exit, as a screen reader tells it from the window's own Exit.
+inline constexpr char16_t kExitStoringSettings[] =
+    u"Exit: the camera stores the settings, then the program closes";
+
 // A radio item index or track-bar position travels as its low byte.
 inline std::uint8_t Low(int value) {
     return static_cast<std::uint8_t>(value & 0xFF);

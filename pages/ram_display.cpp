@@ -10,6 +10,7 @@
 #include "pages/hex_box.h"
 #include "pages/page_send.h"
 #include "transactions/command_set.h"
+#include "ui/name.h"
 #include "ui/readable.h"
 
 namespace pages {
@@ -64,6 +65,8 @@ RamDisplayPage::RamDisplayPage(QWidget* sheet, trans::PageHost& host) : host_(ho
     RdAdr->setFrameShape(QFrame::NoFrame);
     ui::SetBackground(RdAdr, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // silver
     Memo1 = DumpText(GroupBox_ram, "Memo1", {64, 72, 400, 240});
+    ui::SetShownName(RdAdr, QStringLiteral("Row addresses"));
+    ui::SetShownName(Memo1, QStringLiteral("RAM dump"));
 
     lbl_ramadrwr = new ui::Label(GroupBox_ram, "lbl_ramadrwr", {12, 332, 50, 16}, "Address");
     ramAdrwr = HexBox(GroupBox_ram, "ramAdrwr", {64, 328, 48, 24}, "EE00", kAddressLength);

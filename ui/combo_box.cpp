@@ -6,7 +6,7 @@ namespace ui {
 ComboBox::ComboBox(QWidget* parent, const QString& name, const QRect& geometry,
                    const QStringList& items)
     : Control(parent, name, geometry) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     setEditable(false);
     setMaxVisibleItems(8);
     SetItems(items);

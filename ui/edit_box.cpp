@@ -46,7 +46,7 @@ class PasswordStyle : public QProxyStyle {
 
 EditBox::EditBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& text)
     : Control(parent, name, geometry) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     setText(text);
     accepted_text_ = text;
     connect(this, &QLineEdit::textChanged, this, [this] {

@@ -5,7 +5,7 @@ namespace ui {
 
 Memo::Memo(QWidget* parent, const QString& name, const QRect& geometry, const QStringList& lines)
     : Control(parent, name, geometry) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     SetLines(lines);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/page_control_accessible.h"
 #include "ui/radio_group.h"
 
 namespace ui {
@@ -54,6 +55,7 @@ TabSheet::TabSheet(const QString& name, const QString& caption) : caption_(capti
 
 PageControl::PageControl(QWidget* parent, const QString& name, const QRect& geometry)
     : Control(parent, name, geometry) {
+    InstallPageControlAccessibility();
     setTabBar(new FixedWidthTabBar(this));
     tabBar()->setExpanding(false);
     tabBar()->setElideMode(Qt::ElideNone);
@@ -160,8 +162,13 @@ void PageControl::SetTabVisible(int index, bool visible) {
         return;
     }
     CodeChange guard(code_change_);
+    const bool was_visible = isTabVisible(index);
+    if (was_visible && !visible)
+        TellTabShown(tabBar(), index, false);
     tabBar()->setTabEnabled(index, visible);
     setTabVisible(index, visible);
+    if (!was_visible && visible)
+        TellTabShown(tabBar(), index, true);
     // The page of a hidden tab is disabled too, so no accessibility action presses a button,
     // item, check box or spin arrow on it. Its controls keep their own enabled state, and code
     // still sets their values and runs their handlers.

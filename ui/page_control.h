@@ -6,7 +6,8 @@
 // takes what its caption needs and a share of the rest, so every tab on show stays in view.
 // A hidden tab does not exist for the operator: no key, wheel or accessibility action brings
 // it to the front or reaches a control on its page (the operating mode and the service code
-// decide what may be reached). Code may still make a hidden page active.
+// decide what may be reached), and a screen reader finds neither the tab nor its page.
+// Code may still make a hidden page active.
 // While a command is in flight the control is disabled; the control that had the keyboard
 // focus gets it back when the control is enabled again, so the operator types on where he was.
 #pragma once

@@ -6,6 +6,13 @@
 
 namespace ui {
 
+namespace {
+
+// Room kept between a shortened caption and the panel's edges.
+constexpr int kTextMargin = 2;
+
+}  // namespace
+
 Panel::Panel(QWidget* parent, const QString& name, const QRect& geometry, const QString& caption)
     : Control(parent, name, geometry), caption_(caption) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -16,7 +23,21 @@ Panel::Panel(QWidget* parent, const QString& name, const QRect& geometry, const 
 void Panel::SetCaption(const QString& caption) {
     caption_ = caption;
     NameAfterCaption();
+    if (elide_ != Qt::ElideNone)
+        setToolTip(caption_);
     update();
+}
+
+void Panel::SetElideMode(Qt::TextElideMode mode) {
+    elide_ = mode;
+    setToolTip(mode != Qt::ElideNone ? caption_ : QString());
+    update();
+}
+
+QString Panel::DrawnCaption() const {
+    if (elide_ == Qt::ElideNone)
+        return caption_;
+    return fontMetrics().elidedText(caption_, elide_, contentsRect().width() - 2 * kTextMargin);
 }
 
 void Panel::SetLabelName(const QString& label_caption) {
@@ -24,10 +45,20 @@ void Panel::SetLabelName(const QString& label_caption) {
     NameAfterCaption();
 }
 
+void Panel::SetShownName(const QString& words) {
+    ui::SetShownName(this, words);
+    NameAfterCaption();
+}
+
 // An empty accessible name would let Qt name the panel after the group it sits in.
 void Panel::NameAfterCaption() {
-    setAccessibleName(caption_.isEmpty() ? (label_name_.isEmpty() ? objectName() : label_name_)
-                                         : caption_);
+    const QString shown = ShownName(this);
+    if (!shown.isEmpty())
+        setAccessibleName(shown);
+    else if (!caption_.isEmpty())
+        setAccessibleName(caption_);
+    else
+        setAccessibleName(label_name_.isEmpty() ? objectName() : label_name_);
 }
 
 void Panel::SetAlignment(Qt::Alignment alignment) {
@@ -39,7 +70,10 @@ void Panel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!caption_.isEmpty()) {
         QPainter painter(this);
-        painter.drawText(contentsRect(), alignment_, caption_);
+        const QRect room = elide_ == Qt::ElideNone
+                               ? contentsRect()
+                               : contentsRect().adjusted(kTextMargin, 0, -kTextMargin, 0);
+        painter.drawText(room, alignment_, DrawnCaption());
     }
 }
 

@@ -8,7 +8,7 @@ namespace ui {
 ProgressBar::ProgressBar(QWidget* parent, const QString& name, const QRect& geometry, int min,
                          int max)
     : Control(parent, name, geometry) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     setTextVisible(false);
     setRange(min, max);
     setValue(min);

@@ -43,7 +43,7 @@ SpinButton::SpinButton(QWidget* parent, const QString& name, const QRect& geomet
       up_(MakeArrow(this, QStringLiteral("up"), Qt::UpArrow)),
       down_(MakeArrow(this, QStringLiteral("down"), Qt::DownArrow)),
       edit_box_(edit_box) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     if (edit_box_ != nullptr)
         edit_box_->installEventFilter(this);
     repeat_.setSingleShot(true);

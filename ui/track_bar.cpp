@@ -5,7 +5,7 @@ namespace ui {
 
 TrackBar::TrackBar(QWidget* parent, const QString& name, const QRect& geometry, int min, int max)
     : Control(parent, name, geometry) {
-    SetLabelName(this, name);  // until a label beside it names it
+    SetLabelName(this, {});  // named by its own name until a label beside it names it
     setOrientation(Qt::Horizontal);
     setRange(min, max);
     setSingleStep(1);

@@ -119,6 +119,28 @@ TEST_F(LayoutControls, VisibleIsTheControlsOwnFlagEvenOnAHiddenParent) {
     EXPECT_FALSE(later.isEnabled());
 }
 
+// A path too long for its panel keeps both ends, so the file name stays in view; the whole
+// path is the tool tip and what a screen reader says. One that fits is drawn whole.
+TEST_F(LayoutControls, FileNamePanelShortensALongPathInTheMiddle) {
+    ui::Panel panel(&window, "Copyfname2", {16, 168, 257, 25}, "Copyfname");
+    panel.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    panel.SetElideMode(Qt::ElideMiddle);
+    const QString path = QStringLiteral(
+        "/home/technician/line3/cameras/2026-12-13/serial-0042/eeprom/dsp-image.dat");
+    panel.SetCaption(path);
+    const QString drawn = panel.DrawnCaption();
+    EXPECT_LE(panel.fontMetrics().horizontalAdvance(drawn), panel.contentsRect().width());
+    EXPECT_TRUE(drawn.startsWith(QStringLiteral("/home/"))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("/dsp-image.dat"))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_EQ(panel.toolTip(), path);
+    EXPECT_EQ(panel.accessibleName(), path);
+
+    panel.SetCaption(QStringLiteral("a.dat"));
+    EXPECT_EQ(panel.DrawnCaption(), "a.dat");
+    EXPECT_EQ(panel.toolTip(), "a.dat");
+}
+
 TEST_F(LayoutControls, ProgressBarPositionMovesToTheNearerEnd) {
     ui::ProgressBar bar(&window, "ProgressBar1", {0, 0, 200, 16});
     bar.SetMax(256);

@@ -134,7 +134,7 @@ TEST_F(PageControlTest, HiddenTabsAreOutOfReachOfKeysWheelAndAccessibility) {
                 }
             }
         }
-        // The accessibility tree still lists every tab; pressing a hidden one does nothing.
+        // The accessibility tree lists the shown tabs only; pressing each brings its own.
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(pages.tabBar());
         ASSERT_NE(bar, nullptr);
         pages.SetActivePageIndex(shown.front());
@@ -145,7 +145,10 @@ TEST_F(PageControlTest, HiddenTabsAreOutOfReachOfKeysWheelAndAccessibility) {
                 tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             }
             ASSERT_TRUE(is_shown(pages.ActivePageIndex())) << "accessible press on " << i;
+            EXPECT_EQ(pages.tabText(pages.ActivePageIndex()), tab->text(QAccessible::Name));
+            EXPECT_TRUE(tab->state().selected);
         }
+        EXPECT_EQ(bar->childCount(), static_cast<int>(shown.size()));
         for (int change : changes) {
             EXPECT_TRUE(is_shown(change)) << "accessible press ran OnChange for " << change;
         }
