@@ -31,18 +31,6 @@ void Diagnostic(const std::string& line) {
     std::fputs(text.c_str(), stderr);
 }
 
-// UTC in ISO 8601 to the millisecond: 2026-12-13T06:05:29.120Z.
-std::string IsoUtc(std::chrono::system_clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
-    const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms.count() % 1000));
-    return text;
-}
-
 // A second program's trace into the same file would tear both: the first one holds the file.
 bool Lock(int fd, const std::string& path) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -58,6 +46,17 @@ bool IsSet(const char* variable) {
 }
 
 }  // namespace
+
+std::string IsoUtc(std::chrono::system_clock::time_point when) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
+    const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms.count() % 1000));
+    return text;
+}
 
 // The trace and its writer thread.
 
@@ -156,7 +155,7 @@ void LineTrace::Event(const char* topic, const std::string& text) {
 }
 
 void LineTrace::PortOpened(const std::string& port_label) {
-    Event("port", port_label + " opened");
+    Event("port", port_label + kPortOpened);
 }
 
 void LineTrace::PortOpenFailed(const std::string& port_label, const std::string& why) {
@@ -169,20 +168,20 @@ void LineTrace::PortClosed(const std::string& port_label) {
 }
 
 void LineTrace::LineError(const std::string& port_label) {
-    Event("port", "line error on " + port_label + " (framing, parity, overrun or break)");
+    Event("port", kLineErrorOn + port_label + " (framing, parity, overrun or break)");
 }
 
 void LineTrace::HangUp(const std::string& port_label) {
-    Event("port", port_label + " hung up");
+    Event("port", port_label + kPortHungUp);
 }
 
 void LineTrace::Resend(const std::string& why) {
     Restarted(TraceDirection::kFromCamera);
-    Event("link", "no reply within 10 s (" + why + "): the command goes out once more");
+    Event("link", "no reply within 10 s (" + why + ")" + kGoesOutOnceMore);
 }
 
 void LineTrace::GiveUp(const std::string& why) {
-    Event("link", "giving up: " + why);
+    Event("link", kGivingUp + why);
 }
 
 void LineTrace::Restarted(TraceDirection dir) {
@@ -230,8 +229,8 @@ void LineTrace::Run() {
             Describe(e, out);
         if (dropped > 0) {
             decoder_.Event(batch.back().ms, "trace",
-                           std::to_string(dropped) +
-                               " events left out: the trace could not keep up with the line",
+                           std::to_string(dropped) + kEventsLeftOut +
+                               ": the trace could not keep up with the line",
                            out);
         }
         Write(out);

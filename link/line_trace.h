@@ -21,6 +21,18 @@
 
 namespace camlink {
 
+// How the trace's own event lines are worded, for the readers of a trace.
+inline constexpr char kPortOpened[] = " opened";  // "COM1 (/dev/ttyUSB0) opened"
+inline constexpr char kPortHungUp[] = " hung up";
+inline constexpr char kLineErrorOn[] = "line error on ";
+inline constexpr char kGoesOutOnceMore[] = ": the command goes out once more";  // a resend
+inline constexpr char kGivingUp[] = "giving up: ";
+inline constexpr char kEventsLeftOut[] = " events left out";  // after their number
+
+// UTC in ISO 8601 to the millisecond, as the trace's header gives its start:
+// 2026-12-13T06:05:29.120Z.
+std::string IsoUtc(std::chrono::system_clock::time_point when);
+
 class LineTrace {
   public:
     struct Options {

@@ -155,7 +155,7 @@ void TraceDecoder::Restart(TraceDirection dir, std::string& out) {
         FlushText(dir, out);
         return;
     }
-    std::string what = "frame cut short (" + std::to_string(u.bytes.size()) + " bytes";
+    std::string what = kFrameCutShort + std::to_string(u.bytes.size()) + " bytes";
     what += u.expected != kLengthUnknown ? " of " + std::to_string(u.expected) + ")" : ")";
     AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), what);
     u.Reset();
@@ -185,13 +185,12 @@ void TraceDecoder::Take(double ms, TraceDirection dir, std::uint8_t b, std::stri
     if (u.expected == kLengthUnknown) {
         u.expected = FrameLength(SenderOf(dir), u.bytes.data(), u.bytes.size());
         if (u.expected == 0) {
-            Broken(ms, dir, "no block code after " + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"),
-                   out);
+            Broken(ms, dir, kNoBlockCode + std::string(u.bytes[0] == SOH ? "SOH" : "DC1"), out);
         }
         return;
     }
     if (u.bytes.size() == EtxAt(u.expected) + 1 && b != ETX) {
-        Broken(ms, dir, "frame broken: " + ByteToHex(b) + " where ETX is due", out);
+        Broken(ms, dir, kFrameBroken + ByteToHex(b) + " where ETX is due", out);
         return;
     }
     if (u.bytes.size() == u.expected)
@@ -221,7 +220,7 @@ void TraceDecoder::FlushText(TraceDirection dir, std::string& out) {
     // Only the answer to ENQ is the camera's identification; anything else between frames is
     // noise, another device, or the rest of a broken frame.
     const std::string what = dir == TraceDirection::kFromCamera && enquiry_open_
-                                 ? "identification text " + Quoted(u.bytes)
+                                 ? kIdentificationText + Quoted(u.bytes)
                                  : "bytes outside any frame " + Quoted(u.bytes);
     AppendLine(out, u.ms, dir, u.bytes.data(), u.bytes.size(), what);
     u.Reset();

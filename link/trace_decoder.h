@@ -32,6 +32,12 @@ struct CommandWords {
     std::string (*reply)(const std::uint8_t* command, const std::uint8_t* reply) = nullptr;
 };
 
+// How the decoder's words for text and damaged frames begin, for the readers of a trace.
+inline constexpr char kIdentificationText[] = "identification text ";
+inline constexpr char kFrameBroken[] = "frame broken: ";
+inline constexpr char kFrameCutShort[] = "frame cut short (";
+inline constexpr char kNoBlockCode[] = "no block code after ";
+
 // "ACK", "NAK", … for the control bytes of IsControlByte.
 const char* ControlByteName(std::uint8_t b);
 

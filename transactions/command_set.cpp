@@ -380,6 +380,16 @@ std::string CommandName(const std::uint8_t* payload) {
     return c != nullptr ? Expand(c->name, payload) : std::string();
 }
 
+std::string CommandKind(const std::uint8_t* payload) {
+    const NamedCommand* c = Named(payload);
+    if (c == nullptr)
+        return {};
+    // The address stands at the end of every name that has one.
+    const std::string name = c->name;
+    const std::size_t at = name.find(" {");
+    return at == std::string::npos ? name : name.substr(0, at);
+}
+
 std::string CommandWithValue(const std::uint8_t* payload, int* count) {
     const NamedCommand* c = Named(payload);
     if (c == nullptr)

@@ -146,6 +146,9 @@ bool Sent(const camlink::LinkData& d, const Command& prototype);
 // above, for the line trace and the virtual camera's log. Empty for a payload that is none
 // of them (a command typed on the Debug page).
 std::string CommandName(const std::uint8_t* payload);
+// The same without the address, so the commands of one kind go under one name ("read DSP
+// EEPROM", "write DSP register"); empty as CommandName.
+std::string CommandKind(const std::uint8_t* payload);
 // The same with the value a write writes ("write DSP EEPROM 0012 = 1000", "write brightness =
 // 80"), and in `count` the payload bytes the command uses; empty, count untouched, for a payload
 // that is none of them.

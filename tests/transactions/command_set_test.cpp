@@ -184,6 +184,30 @@ TEST(CommandName, NamesEveryCommandOfTheSetFromItsBytes) {
     }
 }
 
+// A trace's summary counts the commands of one kind together, whatever address they name.
+TEST(CommandKind, IsTheNameWithoutItsAddress) {
+    struct Case {
+        Bytes payload;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {{0x31, 0x0C, 0x00, 0x12}, "read DSP EEPROM"},
+        {{0x21, 0x40, 0x01, 0x00, 0xFF, 0xFF}, "write MPU EEPROM"},
+        {{0x21, 0x0A, 0x35, 0x01, 0x2C}, "write DSP register"},
+        {{0x21, 0x0A, 0x42, 0x12, 0x34, 0x01}, "write DSP register 42 (HS pulse delay)"},
+        {{0x21, 0x32, 0x03}, "press push switch"},
+        {{0x21, 0x10, 0x08}, "write brightness"},
+        {{0xF1}, "reset"},
+        {{0x31, 0x99, 0x01}, ""},
+    };
+    for (const Case& c : cases) {
+        Bytes payload = c.payload;
+        payload.resize(camlink::kPayloadSize, 0);
+        EXPECT_EQ(trans::CommandKind(payload.data()), c.kind)
+            << camlink::BytesToHex(c.payload.data(), c.payload.size());
+    }
+}
+
 TEST(Load, WritesOnlyTheMeaningfulBytesAfterTheStartByte) {
     camlink::CommandFrame tx;
     tx.fill(0x77);  // an earlier, longer command and whatever framing it had
