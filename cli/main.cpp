@@ -11,6 +11,7 @@
 #include "cli/camera_commands.h"
 #include "cli/dat_commands.h"
 #include "cli/options.h"
+#include "cli/trace_summary.h"
 #include "link/line_trace.h"
 #include "link/port_probe.h"
 #include "serial/end_signals.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     }
     if (options.command == "dat")
         return cli::RunDatCommand(options);
+    if (options.command == "trace")
+        return cli::RunTraceCommand(options);
     // The log and read's file are checked before any port is opened or probed.
     if (const int status = cli::CheckOutputs(options); status != cli::kExitDone)
         return status;

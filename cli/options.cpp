@@ -93,8 +93,9 @@ const Option kOptions[] = {
          out.serial = true;
          return std::string();
      }},
-    {"--json", nullptr, nullptr, kAnyCameraCommand,
-     "one summary object per camera (per run) on standard output",
+    {"--json", nullptr, nullptr, "identify read write verify station trace",
+     "one summary object per camera (per run) on standard output;\n"
+     "trace summary: the session as one object",
      [](Options& out, const std::string&) {
          out.json = true;
          return std::string();
@@ -168,12 +169,21 @@ std::string CheckCommand(const Options& out, const std::set<std::string>& given)
         return {};
     }
     const auto files = kCommands.find(out.command);
-    if (files == kCommands.end())
+    if (files == kCommands.end() && out.command != "trace")
         return "unknown command '" + out.command + "'";
     for (const std::string& name : given) {
         const Option& option = *Find(name);
         if (!Takes(option, out.command))
             return out.command + " takes no " + Spelled(option);
+    }
+    if (out.command == "trace") {
+        if (out.args.empty())
+            return "trace needs summary";
+        if (out.args[0] != "summary")
+            return "trace knows summary, not '" + out.args[0] + "'";
+        if (out.args.size() < 2)
+            return "trace summary takes one file or more (FILE.1 FILE for a trace that moved)";
+        return {};
     }
     if (out.args.size() != files->second) {
         return out.command + (files->second == 0 ? " takes no file" : " takes one file") +

@@ -18,8 +18,8 @@ enum ExitStatus : int {
 };
 
 struct Options {
-    std::string command;            // identify, read, write, verify, station, dat
-    std::vector<std::string> args;  // after the command: dat's subcommand, then the files
+    std::string command;            // identify, read, write, verify, station, dat, trace
+    std::vector<std::string> args;  // after the command: dat's or trace's subcommand, files
     std::string port;               // empty: COM1's device, as the window
     std::string eeprom;             // empty, "dsp" or "mpu"
     std::string output;             // -o

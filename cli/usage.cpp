@@ -23,7 +23,8 @@ const std::vector<ExitStatusRow>& ExitStatuses() {
          "whose serial numbers ended before it served a camera"},
         {"4",
          "file error: a file that cannot be read or written, one that sets no word, or one "
-         "whose lines name both EEPROMs with no --eeprom to say which; a log that cannot take rows "
+         "whose lines name both EEPROMs with no --eeprom to say which; a file trace summary "
+         "cannot read as a line trace (the line is named); a log that cannot take rows "
          "or a read's file that cannot be written, said before any "
          "camera is touched; a station's row that could not be appended (the station ends "
          "there)"},
@@ -94,6 +95,10 @@ Commands:
                            EEPROMs
   dat diff A B             word differences by device and address: device address A B
                            ("----" where a file sets no word)
+  trace summary FILE...    a line trace (--trace) in a few lines: time, port, camera, the
+                           commands by name with counts, refusals, NAKs, resends, CRC
+                           errors, broken and cut frames, line errors, hang-ups, copies;
+                           FILE.1 FILE, a trace that moved, summed up as one session
 
 Options:
 )" + OptionList() +

@@ -4,6 +4,9 @@
 // say of a file that does not fit the block, and the exit statuses scripts rely on.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -212,6 +215,68 @@ TEST_F(CliCamsimTest, TraceAppendKeepsTheEarlierRuns) {
         EXPECT_EQ(text.count("from camera  06 | ACK\n"), run.runs_kept) << text.toStdString();
         EXPECT_TRUE(text.endsWith(camsim.Path() + ") closed\n")) << text.toStdString();
     }
+}
+
+// trace summary of a session recorded by camadjust-cli: a reply damaged and asked for again,
+// a read the camera refuses (that copy writes no file), then a whole copy in a second run
+// appended to the trace. A file that is no trace is named with its line.
+TEST_F(CliCamsimTest, TraceSummaryTellsARecordedSession) {
+    Write(File("seed.dat"), Image(0x2222));
+    CamsimProcess camsim(
+        {"--load-dsp", File("seed.dat"), "--corrupt-crc=1", "--status", "E0:310C0010"});
+    ASSERT_FALSE(camsim.Path().isEmpty());
+    const QString trace = File("line.log");
+    const QStringList read = {"--port",   camsim.Path(), "--trace", trace,        "read",
+                              "--eeprom", "dsp",         "-o",      File("a.dat")};
+    Outcome o = RunCli(read);
+    ASSERT_EQ(o.status, 1) << o.err.toStdString();
+    o = RunCli(read + QStringList{"--trace-append"});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+
+    o = RunCli({"trace", "summary", trace});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    const std::string text = o.out.toStdString();
+    for (const std::string& line :
+         {std::string(", 2 runs of camadjust-cli "),
+          "port: COM1 (" + camsim.Path().toStdString() + ")\n",
+          std::string("camera: \"CAMSIM-01\"\n"),
+          std::string("commands: 273 (read DSP EEPROM 273); ENQ 2\n"),
+          std::string("refused: read DSP EEPROM 0010, status E0\n"),
+          std::string("NAKs: 1 from the tool, 0 from the camera\n"), std::string("resends: 0\n"),
+          std::string("CRC errors: 1\n"), std::string("broken frames: 0\n"),
+          "copy: Camera->PC of the DSP EEPROM into " + File("a.dat").toStdString() +
+              ": file not written: address 0010: the camera refused read DSP EEPROM 0010 "
+              "(status E0)\n",
+          "copy: Camera->PC of the DSP EEPROM into " + File("a.dat").toStdString() +
+              ": file written\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+
+    o = RunCli({"trace", "summary", "--json", trace});
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    QJsonParseError error{};
+    const QJsonObject json = QJsonDocument::fromJson(o.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << o.out.toStdString();
+    EXPECT_EQ(json["runs"].toInt(), 2);
+    EXPECT_EQ(json["commands"].toObject()["read DSP EEPROM"].toInt(), 273);
+    EXPECT_EQ(json["naks_sent"].toInt(), 1);
+    EXPECT_EQ(json["crc_errors"].toInt(), 1);
+    EXPECT_EQ(json["refusals"].toArray().size(), 1);
+    EXPECT_EQ(json["copies"].toArray()[1].toObject()["outcome"].toString(), "file written");
+
+    // Not a trace: the file and its line named, exit status 4. A trace whose last line was cut
+    // short: said, and what came before summed up.
+    o = RunCli({"trace", "summary", trace, File("seed.dat")});
+    EXPECT_EQ(o.status, 4);
+    EXPECT_TRUE(o.out.isEmpty());
+    EXPECT_TRUE(o.err.startsWith(("camadjust-cli: " + File("seed.dat") + ": line 1: ").toUtf8()))
+        << o.err.toStdString();
+    const std::string whole = Read(trace);
+    Write(File("cut.log"), whole.substr(0, whole.size() - 20));
+    o = RunCli({"trace", "summary", File("cut.log")});
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains(": cut short: ")) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("commands: 273 ")) << o.out.toStdString();
 }
 
 TEST_F(CliCamsimTest, WriteLeavesTheFileInTheCameraAndVerifyNamesTheWordChanged) {

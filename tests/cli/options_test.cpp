@@ -28,6 +28,10 @@ TEST(Options, OptionsAnywhereInBothFormsAndDoubleDashEndsThem) {
     EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.count, 3);
 
+    o = Parse({"trace", "--json", "summary", "line.log.1", "line.log"});
+    EXPECT_EQ(o.args, (std::vector<std::string>{"summary", "line.log.1", "line.log"}));
+    EXPECT_TRUE(o.json);
+
     EXPECT_TRUE(Parse({"--version"}).version);
     EXPECT_TRUE(Parse({"identify", "-h"}).help);
 }
@@ -60,6 +64,11 @@ TEST(Options, WhatIsWrongInOneLine) {
         {{"dat", "shw", "a"}, "dat knows show, check and diff, not 'shw'"},
         {{"dat", "diff", "a"}, "dat diff takes two files"},
         {{"dat", "show", "a", "--port", "p"}, "dat show takes no --port"},
+        {{"trace"}, "trace needs summary"},
+        {{"trace", "sum", "a"}, "trace knows summary, not 'sum'"},
+        {{"trace", "summary"},
+         "trace summary takes one file or more (FILE.1 FILE for a trace that moved)"},
+        {{"trace", "summary", "a", "--trace", "t"}, "trace takes no --trace"},
     };
     for (const Case& c : cases) {
         std::string error;
