@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QMetaObject>
+#include <QShortcut>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,6 +117,10 @@ Tvamof::Tvamof(int mode, ui::Dialogs& dialogs, const serial::PortDevices& device
     function_check_ = std::make_unique<pages::FunctionCheck>(
         data_write_->function_chk, data_write_->fun_next, data_write_->fun_cancel,
         [this](trans::PushSwitch key) { debug_->Press(key); }, *use_selections_, *this);
+
+    // The operator's way to stop a long copy or a loop without ending the program.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    QObject::connect(stop, &QShortcut::activated, this, [this] { EscapePress(); });
 
     FormCreate();
 }
@@ -271,6 +276,16 @@ void Tvamof::CameraResetClick() {
     if (trans_.TransMode != trans::kModeIdle)
         return;
     SrCommand(trans::Load(link_.TxFrame, trans::cmd::CameraReset()));
+}
+
+// A copy stops once the command under way is answered, the RAM Display loop once the dump under
+// way is shown; a block and the reset after it always run to their end, and with nothing to stop
+// Escape does nothing.
+void Tvamof::EscapePress() {
+    if (copies_->RequestStop())
+        return;
+    if (ActivePage() == trans::kPageRamDisplay)
+        ram_display_->StopRepeat();
 }
 
 void Tvamof::Panel5Click() {

@@ -76,6 +76,8 @@ class Tvamof : public QWidget,
     void ExitbtnClick();
     void CameraResetClick() override;
     void Panel5Click();
+    // Escape: stops a copy word by word or line by line, or the RAM Display's Repeat loop.
+    void EscapePress();
     void FormDestroy();
 
     // True once the program has ended (Exit, the close box, the deferred shutdown or the

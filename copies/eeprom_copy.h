@@ -69,6 +69,8 @@ inline constexpr char kFileWritten[] = "file written";
 inline constexpr char kBlockTaken[] = "block taken; the camera is reset";
 inline constexpr char kEveryLineWritten[] = "every line written";
 inline constexpr char kStoppedAtEmptyLine[] = "stopped at an empty line with lines after it";
+// The operator stopped the copy (Escape in the window) after the command under way was answered.
+inline constexpr char kStoppedByOperator[] = "stopped by the operator";
 std::string FileNotWritten(const std::string& why);  // "file not written: <why>"
 std::string CopyStopped(const std::string& why);     // "stopped: <why>"
 // Why a copy ends when the camera refuses the command held in TxFrame, for the trace's copy line

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #include "datfile/dat_io.h"
 #include "link/frame.h"
 #include "link/hex.h"
@@ -69,6 +71,7 @@ int CopyEngine::ctop_adr_chk(std::uint16_t value) {
 void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
                                  ui::ProgressBar& progress) {
     progress.ShowCount(0, kWordsRead, kWordsUnit);
+    stop_requested_ = false;
     const CopyView* view = ViewFor(copy_host_.ActivePage(), reply_kind);
     if (view != nullptr && view->file_name != nullptr)
         TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu),
@@ -82,14 +85,16 @@ void CopyEngine::StartCameraToPc(std::uint8_t device, std::uint8_t reply_kind,
 void CopyEngine::Trans_end_ctop() {
     camlink::LinkData& d = host_.Link();
     const std::uint16_t address = trans::SentAddress(d);
-    const bool more = copies::StoreAndStepRead(d, ReadBackTable);
-
     const CopyView* view = ViewFor(copy_host_.ActivePage(), host_.Trans().ReplyKind);
     if (view != nullptr && view->progress != nullptr) {
         view->progress->SetPosition(address);
         view->progress->ShowCount(address + 1, kWordsRead, kWordsUnit);
     }
-    if (more) {
+    // Before the held read moves on, so the stop names the read answered; also after the last
+    // read: the operator who stops a copy keeps the earlier file.
+    if (StoppedByOperator(host_.Trans().ReplyKind))
+        return;
+    if (copies::StoreAndStepRead(d, ReadBackTable)) {
         host_.SrCommand(4);
         return;
     }
@@ -118,12 +123,46 @@ void CopyEngine::WriteReadBackFile(const CopyView* view) {
     }
 }
 
+bool CopyEngine::RequestStop() {
+    const trans::TransData& t = host_.Trans();
+    const bool camera_to_pc =
+        t.ReplyKind == trans::kReplyFromCameraDsp || t.ReplyKind == trans::kReplyFromCameraMpu;
+    // ReplyKind 5 on the Data Write page is a block, whose reset must follow it.
+    const bool line_by_line =
+        t.ReplyKind == trans::kReplyToCameraDsp && copy_host_.ActivePage() == trans::kPageDebug;
+    if (t.TransMode != trans::kModeTransfer || !host_.Link().CommandBusy ||
+        !(camera_to_pc || line_by_line))
+        return false;
+    stop_requested_ = true;
+    return true;
+}
+
+bool CopyEngine::StoppedByOperator(int reply_kind) {
+    if (!std::exchange(stop_requested_, false))
+        return false;
+    host_.Trans().TransMode = trans::kModeIdle;
+    const std::string address = camlink::WordToHex(trans::SentAddress(host_.Link()));
+    if (reply_kind == trans::kReplyToCameraDsp) {
+        input_.Close();
+        TraceCopy(copies::kLineByLineCopy, FileOf(reply_kind), copies::kStoppedByOperator);
+        copy_host_.Diagnostic("PC->Camera stopped by the operator after the line for address " +
+                              address +
+                              "; it and the lines before it are in the camera, the rest of the "
+                              "file was not sent");
+        return true;
+    }
+    TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu), FileOf(reply_kind),
+              copies::kStoppedByOperator);
+    copy_host_.Diagnostic("Camera->PC stopped by the operator after the read of " + EepromOfRead() +
+                          " address " + address + "; nothing written; " + FileLeft(reply_kind));
+    return true;
+}
+
 void CopyEngine::CopyRefused(int reply_kind) {
+    stop_requested_ = false;
     const camlink::LinkData& d = host_.Link();
     const std::string address = camlink::WordToHex(trans::SentAddress(d));
-    const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
-    const QString path =
-        view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
+    const QString path = FileOf(reply_kind);
     if (reply_kind == trans::kReplyToCameraDsp) {  // the Debug page's line-by-line copy
         TraceCopy(copies::kLineByLineCopy, path, copies::CopyStopped(copies::CameraRefused(d)));
         copy_host_.Diagnostic("PC->Camera stopped: the camera refused the line for address " +
@@ -144,11 +183,8 @@ void CopyEngine::CopyLost(int reply_kind) {
     if (reply_kind != trans::kReplyFromCameraDsp && reply_kind != trans::kReplyFromCameraMpu)
         return;
     const std::string address = camlink::WordToHex(trans::SentAddress(host_.Link()));
-    const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
-    if (view != nullptr && view->file_name != nullptr)
-        TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu),
-                  view->file_name->Caption(),
-                  copies::FileNotWritten("no reply to the read of address " + address));
+    TraceCopy(CameraToPcOf(reply_kind == trans::kReplyFromCameraMpu), FileOf(reply_kind),
+              copies::FileNotWritten("no reply to the read of address " + address));
     copy_host_.Diagnostic("Camera->PC stopped: no reply came to the read of " + EepromOfRead() +
                           " address " + address + "; nothing written; " + FileLeft(reply_kind));
 }
@@ -158,11 +194,13 @@ std::string CopyEngine::EepromOfRead() const {
         .name;
 }
 
-std::string CopyEngine::FileLeft(int reply_kind) const {
+QString CopyEngine::FileOf(int reply_kind) const {
     const CopyView* view = ViewFor(copy_host_.ActivePage(), static_cast<std::uint8_t>(reply_kind));
-    const QString path =
-        view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
-    return QFileInfo::exists(path) ? "the earlier file is kept" : "no file was made";
+    return view != nullptr && view->file_name != nullptr ? view->file_name->Caption() : QString();
+}
+
+std::string CopyEngine::FileLeft(int reply_kind) const {
+    return QFileInfo::exists(FileOf(reply_kind)) ? "the earlier file is kept" : "no file was made";
 }
 
 QString CopyEngine::ChooseOutputFile() {
@@ -192,6 +230,7 @@ QString CopyEngine::RunOpenDialog1() {
 }
 
 bool CopyEngine::OpenInput(const QString& path) {
+    stop_requested_ = false;
     std::string why;
     if (datfile::OpenDatInput(LocalPath(path), input_, &why)) {
         return true;

@@ -56,6 +56,15 @@ class CopyEngine {
     // The camera refused a command of the copy of `reply_kind`, which stops there: one line
     // for the terminal names the copy, what was refused and what became of the file.
     void CopyRefused(int reply_kind);
+    // The operator asks the copy under way to stop (Escape): a Camera->PC copy stops once the
+    // read under way is answered and writes no file, a line-by-line copy once the line under
+    // way is answered. A block copy and the reset after it are never stopped. True when a
+    // copy will stop.
+    bool RequestStop();
+    // At a reply of the copy of `reply_kind`: when the operator asked it to stop, the copy ends
+    // here (TransMode 1, no "Complete", the terminal and the trace say where) and true is
+    // returned; the reply's own step is not taken.
+    bool StoppedByOperator(int reply_kind);
     // The link gave up on the camera while a copy of `reply_kind` waited for a reply (none
     // came that answered it): a Camera->PC copy writes nothing, and the terminal and the
     // trace name the address it stopped at.
@@ -94,12 +103,15 @@ class CopyEngine {
     // Of a Camera->PC copy that stopped: the EEPROM of the read held in TxFrame, and
     // what became of the copy's file ("the earlier file is kept", "no file was made").
     std::string EepromOfRead() const;
+    // The file of the copy of `reply_kind`, as its panel shows it; empty without one.
+    QString FileOf(int reply_kind) const;
     std::string FileLeft(int reply_kind) const;
 
     trans::PageHost& host_;
     CopyHost& copy_host_;
     ui::Dialogs& dialogs_;
     datfile::DatInput input_;
+    bool stop_requested_ = false;
     QString open_name_;
     QString save_name_;
     CopyView debug_view_;

@@ -88,6 +88,8 @@ void DataCopyGroup::ptocOkClick() {
 }
 
 void DataCopyGroup::data_copy_next() {
+    if (engine_.StoppedByOperator(trans::kReplyToCameraDsp))
+        return;
     if (engine_.DatReadLine() == 1) {
         host_.SrCommand(kLineCount);
         ProgressBar1->SetPosition(static_cast<int>(engine_.Input().DatBytesRead));

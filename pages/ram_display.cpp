@@ -198,6 +198,13 @@ void RamDisplayPage::debug_tend() {
         SampleReply();
 }
 
+bool RamDisplayPage::StopRepeat() {
+    if (host_.Trans().TransMode == trans::kModeIdle || !RamRepeat->Checked())
+        return false;
+    RamRepeat->SetChecked(false);
+    return true;
+}
+
 // Reads go on while the size less two is at least what was received, so an odd size ends
 // one byte short.
 void RamDisplayPage::DumpReply() {

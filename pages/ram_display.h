@@ -43,6 +43,9 @@ class RamDisplayPage {
     void disp_ramadr();
     // Decodes every reply while the page is on show; TransMode is left to it.
     void debug_tend();
+    // The operator stops a Repeat loop under way (Escape): Repeat is unticked, so the loop ends
+    // once the dump or sample read under way is shown. True when a loop was running.
+    bool StopRepeat();
 
     ui::GroupBox* GroupBox_ram = nullptr;
     ui::Label* lbl_ramadr = nullptr;

@@ -31,7 +31,7 @@ class Dialogs {
     // to say why). Error boxes still open beneath it close first: what they reported is in
     // `details`, and one box says it.
     virtual void GiveUpBox(const QString& text, const QString& title, const QString& details) = 0;
-    // A Yes/No box; true for Yes.
+    // A Yes/No box; true for Yes. No is the answer to Return and to Escape.
     virtual bool Confirm(const QString& text, const QString& title) = 0;
     // File dialogs starting at file_name with the filter above; an empty text when cancelled.
     virtual QString OpenFile(const QString& filter, const QString& file_name) = 0;

@@ -42,9 +42,13 @@ void WidenForTitle(QMessageBox& box, const QString& title) {
 
 int QtDialogs::RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
                       const QString& text, QMessageBox::StandardButtons buttons,
-                      const QString& informative) {
+                      const QString& informative, QMessageBox::StandardButton safe) {
     QMessageBox box(icon, title, text, buttons, parent_);
     SetName(&box, name);
+    if (safe != QMessageBox::NoButton) {
+        box.setDefaultButton(safe);
+        box.setEscapeButton(safe);
+    }
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
@@ -87,9 +91,10 @@ void QtDialogs::GiveUpBox(const QString& text, const QString& title, const QStri
            details);
 }
 
+// Return and Escape answer No: replacing a file takes the mouse, or Tab to Yes and Space.
 bool QtDialogs::Confirm(const QString& text, const QString& title) {
     return RunBox(QStringLiteral("ConfirmBox"), QMessageBox::Question, title, text,
-                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                  QMessageBox::Yes | QMessageBox::No, {}, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDialogs::OpenFile(const QString& filter, const QString& file_name) {

@@ -27,9 +27,11 @@ class QtDialogs : public Dialogs {
     void CloseAll() override;
 
   private:
+    // `safe`, when given, is the button Return and Escape press.
     int RunBox(const QString& name, QMessageBox::Icon icon, const QString& title,
                const QString& text, QMessageBox::StandardButtons buttons,
-               const QString& informative = {});
+               const QString& informative = {},
+               QMessageBox::StandardButton safe = QMessageBox::NoButton);
     QString RunFileDialog(bool save, const QString& filter, const QString& file_name);
     // Runs a dialog modally unless the program has ended; Rejected then.
     int Exec(QDialog& dialog);

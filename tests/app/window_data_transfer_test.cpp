@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "pages/data_write.h"
 #include "tests/app/camera_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "transactions/command_set.h"
 #include "transactions/sequencer.h"
 #include "ui/check_box.h"
 #include "ui/cursor.h"
@@ -578,6 +580,102 @@ TEST_F(WindowDataTransferTest, ARefusedLineStopsTheLineByLineCopyAndSaysWhere) {
                        "the rest of the file was not sent\n"),
               std::string::npos)
         << err;
+}
+
+// Escape stops a Camera->PC copy once the read under way is answered: no file is written (the
+// earlier one stays as it was), no "Complete", and the terminal says where. The next copy runs
+// to its end.
+TEST_F(WindowDataTransferTest, EscapeStopsCameraToPcAndKeepsTheEarlierFile) {
+    StartCamera();
+    const auto dsp = Pattern(0x3C3C);
+    FillEeproms(dsp, Pattern(1));
+    Connect(1);
+    const QString path = File("kept.dat");
+    Put(path, "earlier\r\n");
+    camera->ClearRecords();
+    dialogs.QueueFileName(path);
+    dialogs.QueueConfirm(true);
+    ::testing::internal::CaptureStderr();
+    Page().CtopOK2->click();
+    const bool under_way = WaitForCommands(0x20);
+    const int in_flight = trans::SentAddress(window->Link());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    const bool stopped = QTest::qWaitFor([&] { return Idle(); }, 10000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(under_way && stopped) << Diagnosis();
+    EXPECT_EQ(Commands().size(), static_cast<std::size_t>(in_flight + 1));
+    EXPECT_EQ(Contents(path), "earlier\r\n");
+    EXPECT_FALSE(Page().complete2->Visible());
+    EXPECT_EQ(Page().ProgressBar3->CountText(),
+              QString::number(in_flight + 1) + QStringLiteral(" / 256 words"));
+    char address[5];
+    std::snprintf(address, sizeof address, "%04X", in_flight);
+    const std::string said =
+        ": Camera->PC stopped by the operator after the read of DSP EEPROM "
+        "address " +
+        std::string(address) + "; nothing written; the earlier file is kept\n";
+    EXPECT_NE(err.find(said), std::string::npos) << err << said;
+    EXPECT_TRUE(dialogs.Calls().size() == 2 && CountBoxes(" Error ", "ERR") == 0);
+
+    dialogs.QueueFileName(path);
+    dialogs.QueueConfirm(true);
+    Page().CtopOK2->click();
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible(); })) << Diagnosis();
+    EXPECT_EQ(Contents(path), ExpectedFile(0x0C, 256, dsp));
+}
+
+// Escape stops the Debug page's line-by-line copy once the line under way is written: the lines
+// up to it are in the camera, the rest of the file is not sent.
+TEST_F(WindowDataTransferTest, EscapeStopsALineByLineCopyBetweenLines) {
+    StartCamera();
+    Connect(2);
+    const auto words = Pattern(0x5555);
+    Put(File("back.dat"), ExpectedFile(0x0C, 256, words));
+    Camera([](sim::Camera& c) {
+        std::fill(c.state().dsp_eeprom.begin(), c.state().dsp_eeprom.end(), 0);
+    });
+    camera->ClearRecords();
+    dialogs.QueueFileName(File("back.dat"));
+    ::testing::internal::CaptureStderr();
+    Group().ptocOk->click();
+    const bool under_way = WaitForCommands(4);
+    const int in_flight = trans::SentAddress(window->Link());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    const bool stopped = QTest::qWaitFor([&] { return Idle(); }, 10000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(under_way && stopped) << Diagnosis();
+    const auto written = static_cast<std::size_t>(in_flight + 1);
+    EXPECT_EQ(Commands().size(), written);
+    std::vector<std::uint16_t> expected(256, 0);
+    std::copy(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(written),
+              expected.begin());
+    EXPECT_EQ(DspEeprom(256), expected);
+    EXPECT_FALSE(Group().complete->Visible());
+    EXPECT_FALSE(window->Copies().Input().open);
+    char address[5];
+    std::snprintf(address, sizeof address, "%04X", in_flight);
+    EXPECT_NE(err.find(": PC->Camera stopped by the operator after the line for address " +
+                       std::string(address) +
+                       "; it and the lines before it are in the camera, the rest of the file "
+                       "was not sent\n"),
+              std::string::npos)
+        << err;
+}
+
+// A block and the reset after it are never stopped: Escape while the block is on its way does
+// nothing.
+TEST_F(WindowDataTransferTest, EscapeDoesNotStopABlockCopy) {
+    StartCamera();
+    Connect(1);
+    const auto words = Pattern(0x0101);
+    Put(File("image.dat"), ExpectedFile(0x0C, 256, words));
+    dialogs.QueueFileName(File("image.dat"));
+    Page().ptocOk2->click();
+    ASSERT_TRUE(window->Link().CommandBusy);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitIdleWith([&] { return Page().complete2->Visible(); })) << Diagnosis();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Resets() == 1; }, 5000));
+    EXPECT_EQ(DspEeprom(256), std::vector<std::uint16_t>(words.begin(), words.begin() + 256));
 }
 
 TEST_F(WindowDataTransferTest, EmptyFileSendsNothingAndShowsNothing) {

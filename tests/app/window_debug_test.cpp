@@ -315,6 +315,36 @@ TEST_F(WindowDebugTest, RepeatAloneStaysWithinReachAndUntickedEndsItsLoop) {
     EXPECT_TRUE(dialogs.Calls().isEmpty());
 }
 
+// Escape stops a Repeat loop, of dumps or of area samples, as unticking Repeat does: the cycle
+// under way is shown whole, and the program goes on.
+TEST_F(WindowDebugTest, EscapeEndsARepeatLoop) {
+    StartCamera();
+    OnRamDisplay();
+    ui::CheckBox* repeat = Ram().RamRepeat;
+    struct Loop {
+        const char* what;
+        std::function<void()> start;
+        std::size_t cycle;  // commands
+    };
+    const Loop loops[] = {
+        {"dumps", [&] { Ram().RamCount->SetText("20"); }, 16},
+        {"area samples", [&] { QTest::mouseClick(Ram().samp, Qt::LeftButton); }, 48},
+    };
+    for (const auto& [what, start, cycle] : loops) {
+        SCOPED_TRACE(what);
+        camera->ClearRecords();
+        repeat->SetChecked(true);
+        start();
+        ASSERT_TRUE(WaitForCommands(2 * 48)) << Diagnosis();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(repeat->Checked());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 10000)) << Diagnosis();
+        EXPECT_EQ(Commands().size() % cycle, 0U) << "the cycle under way ran to its end";
+        EXPECT_FALSE(window->Ended());
+    }
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
 TEST_F(WindowDebugTest, ExitAndCloseBoxEndARepeatLoop) {
     for (const bool close_box : {false, true}) {
         SCOPED_TRACE(close_box ? "close box" : "Exit");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "link/hex.h"
 #include "link/line_trace.h"
 #include "pages/data_write.h"
 #include "tests/app/camera_fixture.h"
@@ -180,6 +181,30 @@ TEST_F(WindowTraceTest, ARefusedCopySaysWhereItStopped) {
                   ": file not written: the camera refused read DSP EEPROM 0010 (status E0)\n");
     ASSERT_NE(refused, std::string::npos) << text;
     EXPECT_GT(stopped, refused) << text;
+    EXPECT_NE(stopped, std::string::npos);
+}
+
+// A copy the operator stops ends in the trace after the reply to its last read, with the words
+// copies/ gives it.
+TEST_F(WindowTraceTest, ACopyStoppedByTheOperatorSaysSo) {
+    tool_trace = camlink::LineTrace::OpenFile(File("tool.log"), {.words = trans::TraceWords()});
+    trace = tool_trace.get();
+    StartCamera();
+    Connect(1);
+    dialogs.QueueFileName(QString::fromStdString(File("dsp.dat")));
+    Page().CtopOK2->click();
+    ASSERT_TRUE(WaitForCommands(0x10));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 10000)) << Diagnosis();
+    const std::string last =
+        "read DSP EEPROM " + camlink::WordToHex(trans::SentAddress(window->Link()));
+    tool_trace->Flush();
+    const std::string text = Parse(File("tool.log")).text;
+    const std::size_t reply = text.find("reply to " + last + ": done");
+    const std::size_t stopped = text.find("copy         Camera->PC of the DSP EEPROM into " +
+                                          File("dsp.dat") + ": stopped by the operator\n");
+    ASSERT_NE(reply, std::string::npos) << text;
+    EXPECT_GT(stopped, reply) << text;
     EXPECT_NE(stopped, std::string::npos);
 }
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "ui/qt_dialogs.h"
 #include "ui/scripted_dialogs.h"
 
@@ -108,6 +111,32 @@ TEST(QtDialogsTest, ConfirmAnswersTheButtonPressed) {
             box->button(press)->click();
         });
         EXPECT_EQ(dialogs.Confirm("Do you really want to over write a.dat?", "Confirm"), expected);
+    }
+}
+
+// The overwrite question replaces a file only on a deliberate Yes: Return and Escape answer No,
+// Yes takes Tab to it and Space (or the mouse, above).
+TEST(QtDialogsTest, ConfirmAnswersNoToReturnAndEscape) {
+    ui::QtDialogs dialogs(nullptr);
+    const std::pair<std::vector<Qt::Key>, bool> cases[] = {
+        {{Qt::Key_Return}, false},
+        {{Qt::Key_Enter}, false},
+        {{Qt::Key_Escape}, false},
+        {{Qt::Key_Tab, Qt::Key_Space}, true},
+    };
+    for (const auto& [keys, expected] : cases) {
+        QTimer::singleShot(0, [keys = keys] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            for (Qt::Key key : keys) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus != nullptr ? focus : box, key);
+            }
+        });
+        EXPECT_EQ(dialogs.Confirm("Do you really want to over write a.dat?", "Confirm"), expected)
+            << keys.size() << " keys, the first " << keys.front();
     }
 }
 

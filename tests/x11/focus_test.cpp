@@ -3,16 +3,15 @@
 // the operator acted on after a command, a dialog or a loop, and at start on a harmless control
 // drawn with its focus mark.
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
 #include "pages/data_write.h"
 #include "pages/menu2.h"
+#include "pages/ram_display.h"
 #include "tests/x11/x11_window.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
@@ -45,23 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StartFocusTest,
 
 class FocusTest : public ::testing::Test, public X11WindowFixture {
   protected:
-    // Answers the next file dialog with `path` and Return once it is open and active. The
-    // dialog runs inside the click's handler, so the answer comes from a timer of its loop.
-    void AnswerFileDialog(const QString& path) {
-        auto* poll = new QTimer(&answerer_);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || QApplication::activeWindow() != dialog)
-                return;
-            poll->deleteLater();
-            poll->stop();
-            Type(path);
-            QProcess::execute(QStringLiteral("xdotool"),
-                              {QStringLiteral("key"), QStringLiteral("Return")});
-        });
-        poll->start(50);
-    }
-    QObject answerer_;
     QTemporaryDir folder;
 };
 
@@ -135,6 +117,58 @@ TEST_F(FocusTest, TabLandsOnTheCheckedItemAndArrowsStayOnAButton) {
     Keys({"Left", "Left", "Up", "Right", "Down"});
     EXPECT_EQ(QApplication::focusWidget(), menu.menu2_preset);
     EXPECT_TRUE(Commands().empty());
+}
+
+// Space on Repeat during the RAM Display loop unticks it and the focus stays on Repeat while
+// the dump under way ends; a second Space ticks it again and ends nothing.
+TEST_F(FocusTest, SpaceOnRepeatDuringTheLoopStaysOnRepeat) {
+    app::Tvamof& w = OpenOnCamera(app::kModeNone);
+    pages::RamDisplayPage& ram = w.RamDisplay();
+    w.SetActivePage(trans::kPageRamDisplay);
+    Click(ram.RamRepeat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ram.RamRepeat->Checked(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == ram.RamRepeat; }, 5000));
+    const std::size_t from = focused.size();
+    camera->ClearRecords();
+    ram.RamCount->SetText(QStringLiteral("20"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().size() >= 2 * 16; }, 20000)) << Diagnosis();
+
+    Keys({"space"});
+    EXPECT_FALSE(ram.RamRepeat->Checked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 10000)) << Diagnosis();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ram.RamRepeat; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nowhere");
+    Keys({"space"});
+    EXPECT_TRUE(ram.RamRepeat->Checked());
+    EXPECT_FALSE(w.Ended());
+    for (const std::string& name : ActingFocused(from))
+        EXPECT_EQ(name, "RamRepeat");
+}
+
+// An accepted service code hides the password box that had the focus: the focus goes to a
+// harmless control, never Exit, and a Space after it ends nothing.
+TEST_F(FocusTest, AnAcceptedServiceCodeLeavesTheFocusOnAHarmlessControl) {
+    app::Tvamof& w = OpenOnCamera(app::kModeAdjust);
+    auto* title = w.findChild<QWidget*>(QStringLiteral("Label8"));
+    auto* password = w.findChild<QWidget*>(QStringLiteral("password"));
+    ASSERT_TRUE(title != nullptr && password != nullptr);
+    Click(title, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == password; }, 5000));
+    const std::size_t from = focused.size();
+    Type(QStringLiteral("qzkw"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.PageControl1().TabVisible(trans::kPageDebug) && !password->isVisible(); },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(ui::FocusGuard::Acts(focus)) << focus->objectName().toStdString();
+    camera->ClearRecords();
+    Keys({"space"});
+    EXPECT_FALSE(w.Ended());
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(ActingFocused(from), std::vector<std::string>{});
 }
 
 }  // namespace

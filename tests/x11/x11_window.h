@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <vector>
 
 #include "tests/app/camera_fixture.h"
@@ -52,9 +55,9 @@ class X11WindowFixture : public CameraWindowFixture {
     ~X11WindowFixture() { window.reset(); }  // before the dialogs it uses
 
     // The window on the camera, active, linked and idle.
-    app::Tvamof& OpenOnCamera(int mode) {
+    app::Tvamof& OpenOnCamera(int mode, app::Intervals intervals = UnhurriedIntervals()) {
         StartCamera();
-        window = std::make_unique<app::Tvamof>(mode, real_dialogs, devices, UnhurriedIntervals());
+        window = std::make_unique<app::Tvamof>(mode, real_dialogs, devices, intervals);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 10000)) << Diagnosis();
@@ -77,12 +80,41 @@ class X11WindowFixture : public CameraWindowFixture {
             QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
     }
-    // A click in the middle of `control`, through the X server.
-    void Click(QWidget* control) {
+    // A click (or `clicks` in a row) in the middle of `control`, through the X server.
+    void Click(QWidget* control, int clicks = 1) {
         const QPoint at = control->mapToGlobal(control->rect().center());
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(at.x()),
-                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QProcess::execute(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    }
+
+    // Once a modal dialog of kind Dialog is open and active, `act` runs. The dialog runs inside
+    // the handler that opened it, so `act` runs from a timer of the dialog's event loop.
+    template <class Dialog>
+    void WhenOpen(std::function<void()> act) {
+        auto* poll = new QTimer(&answerer_);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || QApplication::activeWindow() != dialog)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act();
+        });
+        poll->start(50);
+    }
+    // Keys as Keys() takes them, into whatever has the X input focus, without waiting.
+    static void Press(const QStringList& keys) {
+        QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    }
+    // Answers the next file dialog with `path` and Return.
+    void AnswerFileDialog(const QString& path) {
+        WhenOpen<QFileDialog>([this, path] {
+            Type(path);
+            Press({QStringLiteral("Return")});
+        });
     }
 
     // The controls that got the focus since `from` and act on Space, Return or an arrow.
@@ -99,6 +131,7 @@ class X11WindowFixture : public CameraWindowFixture {
     std::vector<QPointer<QWidget>> focused;  // every control that got the focus, in order
 
   private:
+    QObject answerer_;
     QObject focus_log_;
     KeySpy spy_;
 };
