@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/file_image.h"
 #include "copies/eeprom_copy.h"
