@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "sim/pty_camera.h"
 #include "tests/support/camsim_process.h"
 #include "tests/support/dsp_image.h"
+#include "tests/support/in_child.h"
 
 namespace station_record {
 
@@ -203,19 +205,36 @@ TEST(StationRecord, APortThatCannotBeOpenedIsSaidAtOnceWithItsReasonAndOnce) {
               : "Permission denied",
          root},
     };
+    // nobody runs a copy of the program in the temporary folder it may enter: the build's
+    // folder may be closed to other users.
+    const QString program = dir.filePath("camadjust-cli");
+    ASSERT_TRUE(QFile::copy(BinDir() + "/camadjust-cli", program));
+    const auto become_nobody = [] {
+        return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    };
+    const bool nobody_runs_it =
+        root && testsupport::InChild([&]() -> std::string {
+                    return become_nobody() && access(program.toLocal8Bit().constData(), X_OK) == 0
+                               ? "yes"
+                               : "no";
+                }) == "yes";
     for (const BadPort& s : setups) {
         SCOPED_TRACE(s.name);
+        if (s.as_nobody && !nobody_runs_it) {
+            std::printf("skipped the permission case: as root, and nobody cannot reach %s\n",
+                        qPrintable(program));
+            continue;
+        }
         const QString port = s.port(dir.path());
         const QString trace = dir.filePath(QString("trace-%1.log").arg(&s - setups));
         QProcess station;
         if (s.as_nobody) {
-            station.setChildProcessModifier([] {
-                if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            station.setChildProcessModifier([&] {
+                if (!become_nobody())
                     _exit(99);
             });
         }
-        station.start(BinDir() + "/camadjust-cli",
-                      {"--port", port, "--trace", trace, "station", image});
+        station.start(program, {"--port", port, "--trace", trace, "station", image});
         ASSERT_TRUE(station.waitForStarted(5000));
         QByteArray err;
         const std::string expected = "cannot open COM1 (" + port.toStdString() + "): " + s.said;
