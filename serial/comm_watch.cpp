@@ -9,13 +9,13 @@
 //
 // A hang-up is the last notification: the watcher ends after posting it.
 //
-// After posting a notification the watcher waits until it has been handled (or the port is
-// being closed) before it waits on the port again: one notification in flight. What happens
-// meanwhile stays with the driver (the port's edge, the error counters) and makes the next
-// wake-up.
+// One notification is in flight at a time: while a posted one waits to be handled, what the
+// port brings is only noted (the port's edge, a hang-up), the error counters stay with the
+// driver, and the next notification is made once the handler has returned. The handler's end
+// wakes the watcher only when something was noted meanwhile; otherwise the watcher sleeps on
+// until the port has more, so an exchange costs the watcher one wake-up, not two.
 #include "serial/comm_watch.h"
 
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -61,7 +61,8 @@ WakeUpKind ClassifyWakeUp(std::uint16_t flags) {
 struct WatchShared {
     std::mutex mutex;
     bool stop = false;
-    bool handled = false;
+    bool in_flight = false;  // a posted notification waits to be handled
+    bool noted = false;      // and the port brought something meanwhile
     bool output_pending = false;
     std::atomic<bool> running{false};
     int wake_fd = -1;
@@ -102,7 +103,9 @@ class WatchLoop {
   private:
     int Timeout(std::uint16_t mask);
     std::uint16_t LineFlags();
-    bool AwaitHandled();
+    // While a notification is in flight: notes what the port brought; true when the watcher is
+    // to wait on.
+    bool NoteInFlight(bool port_event);
 
     std::shared_ptr<WatchShared> shared_;
     int fd_;
@@ -132,6 +135,8 @@ void WatchLoop::Run() {
     counters_ = posix::ReadLineCounters(fd_);
     has_modem_lines_ = posix::ReadModemLines(fd_, modem_lines_);
 
+    bool received = false;
+    bool hung_up = false;
     for (;;) {
         const std::uint16_t mask = driver_mask_->load();
         epoll_event events[2];
@@ -140,13 +145,13 @@ void WatchLoop::Run() {
             continue;
         if (n < 0)
             break;  // a failed wait ends the watcher
-        bool received = false;
-        bool hung_up = false;
+        bool port_event = false;
         for (int i = 0; i < n; ++i) {
             if (events[i].data.fd == shared_->wake_fd) {
                 shared_->DrainWake();
                 continue;
             }
+            port_event = true;
             if (events[i].events & (EPOLLHUP | EPOLLERR))
                 hung_up = true;
             if (events[i].events & EPOLLIN)
@@ -154,6 +159,8 @@ void WatchLoop::Run() {
         }
         if (shared_->Stopping())
             break;
+        if (NoteInFlight(port_event))
+            continue;
         // A hang-up (adapter unplugged, the far end of a pseudo-terminal closed) ends the
         // watcher like a failed wait: the port stays readable with nothing to read. The owner
         // hears of it at once instead of at its next write.
@@ -163,7 +170,7 @@ void WatchLoop::Run() {
         }
 
         std::uint16_t flags = LineFlags();
-        if (received)
+        if (std::exchange(received, false))
             flags |= kFlagRxchar;
         {
             std::lock_guard lock(shared_->mutex);
@@ -178,20 +185,22 @@ void WatchLoop::Run() {
 
         {
             std::lock_guard lock(shared_->mutex);
-            shared_->handled = false;
+            shared_->in_flight = true;
+            shared_->noted = false;
         }
         std::weak_ptr<WatchShared> weak = shared_;
         queue_->Push({generation_, wake_up.kind, wake_up.event_bits, [weak] {
                           if (auto s = weak.lock()) {
+                              bool wake;
                               {
                                   std::lock_guard lock(s->mutex);
-                                  s->handled = true;
+                                  s->in_flight = false;
+                                  wake = s->noted;
                               }
-                              s->Wake();
+                              if (wake)
+                                  s->Wake();
                           }
                       }});
-        if (!AwaitHandled())
-            break;
     }
     close(ep);
 }
@@ -248,21 +257,14 @@ std::uint16_t WatchLoop::LineFlags() {
     return flags;
 }
 
-// Waits for the posted notification to be handled; false when the port is being closed.
-bool WatchLoop::AwaitHandled() {
-    for (;;) {
-        {
-            std::lock_guard lock(shared_->mutex);
-            if (shared_->stop)
-                return false;
-            if (shared_->handled)
-                return true;
-        }
-        pollfd p{shared_->wake_fd, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR)
-            return false;
-        shared_->DrainWake();
-    }
+bool WatchLoop::NoteInFlight(bool port_event) {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->in_flight)
+        return false;
+    // The handler's end wakes the watcher for what came meanwhile; a time-out (output or modem
+    // lines) waits until then too.
+    shared_->noted = shared_->noted || port_event || shared_->output_pending;
+    return true;
 }
 
 }  // namespace

@@ -201,6 +201,29 @@ TEST_F(CommWatchTest, HangUpIsReportedOnceAndEndsTheWatcher) {
     comm_.Close();
 }
 
+// What the port brings while a handler runs is noted, not lost: the hang-up comes once the
+// handler has returned, and not before.
+TEST_F(CommWatchTest, AHangUpWhileAHandlerRunsIsReportedAfterIt) {
+    int hang_ups = 0;
+    comm_.OnCommReceive = [&](TComm&, std::uint16_t size) {
+        ReadAll(size);
+        pty_.HangUp();
+        // A modal box, open until the port shows the hang-up to the watcher too.
+        EXPECT_TRUE(events_.PumpUntil([&] {
+            pollfd p{comm_.Handle(), POLLIN, 0};
+            return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+        }));
+        EXPECT_EQ(hang_ups, 0);
+    };
+    comm_.OnCommHangUp = [&](TComm&) { ++hang_ups; };
+    comm_.Open();
+    pty_.Send("a");
+    EXPECT_TRUE(events_.PumpUntil([&] { return hang_ups > 0 && !comm_.WatcherRunning(); }));
+    EXPECT_EQ(received_, "a");
+    EXPECT_EQ(hang_ups, 1);
+    comm_.Close();
+}
+
 // The port asks the driver to mark bytes received with a line error, so a data byte 0xFF
 // (a CRC byte, say) reaches the driver's queue doubled; the owner gets it once.
 TEST_F(CommWatchTest, ByteFFArrivesOnceAndIsCountedOnce) {
