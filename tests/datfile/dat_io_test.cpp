@@ -450,6 +450,31 @@ TEST_F(DatIo, ARenameCarriesTheAclAndTheExtendedAttributes) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+// Attributes of the trusted namespace are seen and set only by the system's administrator: a
+// save by root renames the new file into place with them, as it does with every other one.
+TEST_F(DatIo, ARootSaveCarriesTheTrustedAttributes) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root sees and sets trusted.* attributes";
+    const std::string path = Path("trusted.dat");
+    Put(path, "earlier");
+    const std::string mark = "checked at station 3";
+    if (setxattr(path.c_str(), "trusted.camadjust_test", mark.data(), mark.size(), 0) != 0)
+        GTEST_SKIP() << "the file system of " << dir << " keeps no trusted attributes";
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    ASSERT_TRUE(WriteFileReplacing(path, "new"));
+    EXPECT_EQ(Contents(path), "new");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "saved in place, not by a rename";
+    std::string value(64, '\0');
+    const ssize_t n = getxattr(path.c_str(), "trusted.camadjust_test", value.data(), value.size());
+    value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    EXPECT_EQ(value, mark);
+    EXPECT_EQ(Entries(), 1u);
+}
+
 TEST_F(DatIo, ALinkToNothingIsRefusedAndCreatesNothing) {
     fs::create_symlink(Path("elsewhere.dat"), Path("dangling.dat"));
     std::string why;
