@@ -125,8 +125,7 @@ TEST_F(DataWriteTest, ABlockCopyMovesTheProgressInItsStepsAndEndsWithAReset) {
     dialogs.QueueFileName(QString::fromStdString(File("abcd.dat", text)));
     copy_host.watched = page.ProgressBar3;
     std::vector<int> seen = {page.ProgressBar3->Position()};
-    QObject::connect(page.ProgressBar3, &QProgressBar::valueChanged,
-                     [&seen](int value) { seen.push_back(value); });
+    page.ProgressBar3->OnChange = [&] { seen.push_back(page.ProgressBar3->Position()); };
 
     page.ptocOkClick2();
     ASSERT_EQ(copy_host.frames.size(), 1u);
