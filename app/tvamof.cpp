@@ -353,9 +353,15 @@ void Tvamof::GiveBack() {
         ui::NormalCursor();
 }
 
+// Shown and at once hidden again: what the operator sees of it is the area under the panel drawn
+// again. A hidden panel is not shown for that: showing it, once an exchange, told the focus guard
+// and the accessibility tree of a control nobody ever saw, and the guard looked for the focus's
+// place among all the window's controls each time.
 void Tvamof::FlashPanel5() {
-    Panel5_->SetVisible(true);
-    Panel5_->SetVisible(false);
+    if (Panel5_->Visible())
+        Panel5_->SetVisible(false);
+    else
+        Panel5_->parentWidget()->update(Panel5_->geometry());
 }
 
 void Tvamof::SetWindowSize(int width, int height) {
