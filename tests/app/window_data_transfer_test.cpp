@@ -592,6 +592,9 @@ TEST_F(WindowDataTransferTest, EscapeStopsCameraToPcAndKeepsTheEarlierFile) {
     Connect(1);
     const QString path = File("kept.dat");
     Put(path, "earlier\r\n");
+    // A camera slow enough that the copy is still under way when Escape comes, however
+    // loaded the machine.
+    Camera([](sim::Camera& c) { c.faults().delay = std::chrono::milliseconds(20); });
     camera->ClearRecords();
     dialogs.QueueFileName(path);
     dialogs.QueueConfirm(true);
@@ -617,6 +620,7 @@ TEST_F(WindowDataTransferTest, EscapeStopsCameraToPcAndKeepsTheEarlierFile) {
     EXPECT_NE(err.find(said), std::string::npos) << err << said;
     EXPECT_TRUE(dialogs.Calls().size() == 2 && CountBoxes(" Error ", "ERR") == 0);
 
+    Camera([](sim::Camera& c) { c.faults().delay = std::chrono::milliseconds(0); });
     dialogs.QueueFileName(path);
     dialogs.QueueConfirm(true);
     Page().CtopOK2->click();
@@ -633,6 +637,7 @@ TEST_F(WindowDataTransferTest, EscapeStopsALineByLineCopyBetweenLines) {
     Put(File("back.dat"), ExpectedFile(0x0C, 256, words));
     Camera([](sim::Camera& c) {
         std::fill(c.state().dsp_eeprom.begin(), c.state().dsp_eeprom.end(), 0);
+        c.faults().delay = std::chrono::milliseconds(20);  // still under way when Escape comes
     });
     camera->ClearRecords();
     dialogs.QueueFileName(File("back.dat"));
